@@ -1,0 +1,49 @@
+# Two commands do everything on a fresh Debian 12 machine:
+#   make run    the simulated receiver plays the Chronavel demo on its demo disk
+#   make test   builds and runs every test, natively and under qemu-mipsel
+JOBS ?= $(shell nproc)
+BUILD ?= build
+CROSS ?= build-mipsel
+RUN_DIR ?= $(BUILD)/run
+
+.PHONY: all bootstrap configure native mipsel build run test test-native test-mipsel format clean
+
+all: build
+
+bootstrap:
+	@tools/bootstrap.sh
+
+$(BUILD)/CMakeCache.txt: | bootstrap
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(CROSS)/CMakeCache.txt: | bootstrap
+	cmake -S . -B $(CROSS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mipsel-linux-gnu.cmake
+
+native: bootstrap $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+mipsel: bootstrap $(CROSS)/CMakeCache.txt
+	cmake --build $(CROSS) -j $(JOBS)
+
+build: native
+
+run: native
+	rm -rf $(RUN_DIR) && mkdir -p $(RUN_DIR)
+	$(BUILD)/tapsim --disk $(RUN_DIR)/disk --png-dir $(RUN_DIR)/steps \
+		--png $(RUN_DIR)/screen.png --report $(RUN_DIR)/report.json $(RUN_ARGS)
+	@echo "make run: screenshots in $(RUN_DIR), report $(RUN_DIR)/report.json"
+
+test-native: native
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-mipsel: mipsel
+	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
+
+test: test-native test-mipsel
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(CROSS)

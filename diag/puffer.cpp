@@ -1,0 +1,3 @@
+#include "wyvex.h"
+
+char puffer[1024];

@@ -1,0 +1,119 @@
+// The simulated receiver: our own implementation of every host operation the
+// plug-in calls (the TAP_ pointer variables of host/tap.h), the firmware
+// objects it finds by symbol name, and a loader that drives a plug-in the way
+// the firmware does. Used by tapsim, by the unit tests (with the utility layer
+// linked in) and by the end-to-end tests (with the plug-in loaded).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "firmware.h"
+#include "tap.h"
+
+namespace sim {
+
+constexpr int kScreenW = 720;
+constexpr int kScreenH = 576;
+
+// Default receiver: a model of system type 5 with remote type 1 in the demo
+// disk's FirmwareTMS.dat.
+constexpr int kDefaultModel = 0x5A01;
+
+struct Config {
+	std::string diskRoot;   // host folder that stands for the receiver's "/"
+	std::string startDir = "/ProgramFiles";   // the plug-in's folder at start
+	int year = 2025, month = 6, day = 1, hour = 12, minute = 0, second = 0;
+	int model = kDefaultModel;   // TAP_GetSystemId
+	int language = 0;            // TAP_GetSystemVar(SYSVAR_OsdLan)
+	int tzOffsetMinutes = 60;    // firmware time zone, minutes east of UTC
+	bool dst = false;            // firmware DST flag (dstState 3 when on)
+	bool chdirSuccessNonZero = true;   // TAP_Hdd_ChangeDir: 1/0 or 0/-1
+	std::vector<std::string> without;  // firmware symbols left out this run
+};
+
+// A fresh receiver: drops every region, open file, fault and console line,
+// resets memory accounting and the clock, and makes the firmware objects
+// (other than those in cfg.without) findable by symbol name.
+void reset(const Config &cfg);
+const Config &config();
+
+// ---- OSD ----------------------------------------------------------------
+struct Region {
+	int handle = 0;
+	int x = 0, y = 0, w = 0, h = 0;
+	uint32_t flags = 0;   // OSD_FLAG_HIDDEN: never shown
+	std::vector<uint32_t> px;   // w * h ARGB, row by row
+	uint32_t at(int px_x, int px_y) const { return px[size_t(px_y) * w + px_x]; }
+};
+const Region *region(int handle);   // null when there is no such region
+std::vector<int> regions();         // live handles, in creation order
+// Screen as composed by the last TAP_Osd_Sync (visible regions in creation
+// order over black).
+const std::vector<uint32_t> &screen();
+int syncCount();
+bool normalMode();   // false between TAP_ExitNormal and TAP_EnterNormal
+bool writePng(const std::string &path, const std::vector<uint32_t> &argb, int w, int h);
+bool writeScreenPng(const std::string &path);
+// Text drawn with TAP_Osd_PutS since reset, for tests: region, x, y, text.
+struct PutSCall { int region, x, y; std::string text; };
+const std::vector<PutSCall> &putSCalls();
+
+// ---- Disk ---------------------------------------------------------------
+enum class FileOp { Open, Close, Read, Write, Seek, Len, Exist, Delete, Create, ChangeDir, Rename };
+constexpr int kFileOpCount = 11;
+std::string hostPath(const std::string &receiverPath);   // "/ProgramFiles/x" -> host file
+std::string currentDir();   // the plug-in's current folder, absolute
+// The nth call (1 = the next one) of op from now on fails; 0 cancels.
+void failFileOp(FileOp op, int nth);
+int fileOpCalls(FileOp op);   // calls since reset
+int openFiles();              // handles not closed
+// Lays out the demo disk (folders, DST.ini, Chronavel.lng, FirmwareTMS.dat,
+// fonts) in a folder that does not exist yet; false with a message otherwise.
+bool makeDemoDisk(const std::string &dir, std::string *error);
+
+// ---- Memory -------------------------------------------------------------
+struct MemStats {
+	long liveBlocks = 0, liveBytes = 0, peakBytes = 0, allocCalls = 0;
+};
+MemStats mem();
+void failAlloc(int nth);   // the nth TAP_MemAlloc from now fails; 0 cancels
+
+// ---- Clock --------------------------------------------------------------
+void setNow(int year, int month, int day, int hour, int minute, int second = 0);
+long delayedTicks();   // sum of TAP_Delay ticks since reset
+
+// ---- Console and log ----------------------------------------------------
+// Lines the plug-in wrote to its console (TAP_Print and the debug console
+// device), in order of arrival.
+std::vector<std::string> console();
+// Raw bytes written to the debug console device (NULs included).
+const std::string &consoleBytes();
+
+// ---- Firmware objects ---------------------------------------------------
+void *firmwareSymbol(const char *name);   // null when left out
+FwTapTask *currentTapTask();
+
+// ---- Loader -------------------------------------------------------------
+struct PluginInfo {
+	std::string name, description, author, etc;
+};
+// Opens a plug-in file, checks its header and calls __TAP_Init_; false with
+// a clear message when the file is not a plug-in.
+bool loadPlugin(const std::string &path, PluginInfo *info, std::string *error);
+int callMain();   // TAP_Main's result
+// Delivers one event through the running TAP's slot in the TAP table (so a
+// hook installed there is used) and returns the handler's result.
+uint32_t sendEvent(uint16_t event, uint32_t param1, uint32_t param2 = 0);
+uint32_t sendKey(uint32_t key);   // sendEvent(EVT_KEY, key)
+void idle(int ticks = 1);
+bool exited();   // TAP_Exit was called
+void *pluginSymbol(const char *name);
+void unloadPlugin();
+
+// Key names of the remote ("Left", "Ok", "Record", ...) and hex codes.
+bool parseKey(const std::string &name, uint32_t *code);
+const char *keyName(uint32_t code);   // null for unnamed codes
+
+}   // namespace sim
