@@ -1,0 +1,174 @@
+// The UTF-8 string helpers: lower-casing, legal characters, cleaning, search
+// and selector-keeping copy.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "wyvex.h"
+
+#include "latin1case.inc"
+
+namespace
+{
+
+std::string lowered(std::string s)
+{
+	LowerCase(&s[0]);
+	return s;
+}
+
+TEST(LowerCase, EdgeCases)
+{
+	// clang-format off
+	const struct {
+		const char *text, *expected;
+	} cases[] = {
+		{"EUROPE", "europe"},
+		{"Mixed Case 123 [@`{]", "mixed case 123 [@`{]"},
+		{"\xC4", "\xE4"},                    // Latin-1 Ä
+		{"\xDE", "\xDE"},                    // Latin-1 Þ is not in the byte table
+		{"\xD7\xF7\xDF", "\xD7\xF7\xDF"},    // ×, ÷ and ß have no case pair here
+		{"\xC3\x84\xC3\x9E", "\xC3\xA4\xC3\xBE"},   // UTF-8 ÄÞ
+		{"\xC3\x97", "\xC3\x97"},            // UTF-8 ×
+		{"\xC4\x80", "\xC4\x80"},            // UTF-8 Ā: outside the tables
+		{"\xE2\x82\xAC" "ABC", "\xE2\x82\xAC" "abc"},
+		{"\xC3" "A", "\xE3" "a"},           // a lead byte alone is a Latin-1 capital
+		{"", ""},
+	};
+	// clang-format on
+	for (const auto &c : cases)
+		EXPECT_EQ(lowered(c.text), c.expected) << c.text;
+	LowerCase(nullptr);
+}
+
+// Against Python's lower(): single bytes are lowered for ASCII and the
+// Latin-1 capitals up to 0xDD, two-byte UTF-8 letters up to U+00DE.
+TEST(LowerCase, LatinOneLettersAsPythonLowersThem)
+{
+	for (int b = 1; b < 256; b++) {
+		bool lowers = b < 0x80 || (b >= 0xC0 && b <= 0xDD && b != 0xD7);
+		std::string text(1, char(b));
+		EXPECT_EQ(byte(lowered(text)[0]), lowers ? kLatin1Lower[b] : b) << std::hex << b;
+	}
+	for (int cp = 0x80; cp < 0x800; cp++) {
+		char utf8[3] = {char(0xC0 | (cp >> 6)), char(0x80 | (cp & 0x3F)), 0};
+		int want = cp <= 0xDE ? kLatin1Lower[cp] : cp;
+		std::string got = lowered(utf8);
+		EXPECT_EQ(int(UTF8ToUTF32(got.c_str(), nullptr)), want) << std::hex << cp;
+		EXPECT_EQ(got.size(), 2u);
+	}
+}
+
+TEST(IsLegalChar, ControlAndLineBreakCharactersAreRejected)
+{
+	// clang-format off
+	const struct {
+		const char *text;
+		int legal;
+	} cases[] = {
+		{"\x09", 0}, {"\x0A", 0}, {"\x0D", 0}, {"\x01", 0}, {"\x1F", 0},
+		{"\x7F", 0}, {"\x81", 0}, {"\x85", 0}, {"\x89", 0}, {"\x8A", 0},
+		{"\x8B", 0}, {"\x90", 0}, {"\x93", 0}, {"\x9F", 0}, {"", 0},
+		{"\x80", 1}, {"\x91", 1}, {"\x92", 1}, {"\xA0", 1}, {" ", 1},
+		{"?", 1},    {"~", 1},    {"\xC2\x85", 1},   // U+0085 as UTF-8
+		{"\xC3\xA9", 1}, {"\xE9", 1}, {"\xF0\x9F\x98\x80", 1},
+	};
+	// clang-format on
+	for (const auto &c : cases)
+		EXPECT_EQ(isLegalChar(c.text), c.legal) << std::hex << int(byte(c.text[0]));
+	EXPECT_EQ(isLegalChar(nullptr), 0);
+}
+
+TEST(MakeValidFileName, RemovesRejectedCharacters)
+{
+	// clang-format off
+	const struct {
+		const char *text, *expected;
+	} cases[] = {
+		{"a\tb\nc", "abc"},
+		{"\x01\x02" "abc\x7F", "abc"},
+		{"caf\xC3\xA9\x85!", "caf\xC3\xA9!"},
+		{"\xC2\x85\x8A" "x", "\xC2\x85" "x"},   // UTF-8 U+0085 stays, 0x8A goes
+		{"\x80\x91\x92", "\x80\x91\x92"},
+		{"\r\n\t", ""},
+		{"", ""},
+	};
+	// clang-format on
+	for (const auto &c : cases) {
+		std::string s = c.text;
+		MakeValidFileName(&s[0]);
+		EXPECT_STREQ(s.c_str(), c.expected) << c.text;
+	}
+	EXPECT_EQ(MakeValidFileName(nullptr), 0);
+}
+
+TEST(Stricstr, FindsTheFirstMatchIgnoringASCIICase)
+{
+	// clang-format off
+	const struct {
+		std::string text, search;
+		int at;   // -1: not found
+	} cases[] = {
+		{"DefaultRULE=1", "rule=", 7},
+		{"DefaultRULE=1", "Default", 0},
+		{"DefaultRULE=1", "", -1},
+		{"DefaultRULE=1", "rules", -1},
+		{"aaab", "AAB", 1},              // a failed candidate is retried one on
+		{"DSTStartRule=x\r\nDSTEndRule=y", "dstendrule", 16},
+		{"xRULx", "rule", -1},           // the text ends inside the match
+		{"caf\xC3\xA9 CAF\xC3\xA9", "caf\xC3\xA9", 0},
+		{"\xC3\xA9t\xC3\xA9 X", "\xC3\xA9 x", 3},
+		{"\x05" "abc", "B", 2},          // selectors of both are stepped over
+		{"abc", "\x05" "C", 2},
+		{std::string("\x10\x00\x02" "key", 6), "KEY", 3},
+		{"", "a", -1},
+	};
+	// clang-format on
+	for (const auto &c : cases) {
+		const char *hit = stricstr(c.text.c_str(), c.search.c_str());
+		if (c.at < 0)
+			EXPECT_EQ(hit, nullptr) << c.text << " / " << c.search;
+		else
+			EXPECT_EQ(hit, c.text.c_str() + c.at) << c.text << " / " << c.search;
+	}
+	EXPECT_EQ(stricstr(nullptr, "a"), nullptr);
+	EXPECT_EQ(stricstr("a", nullptr), nullptr);
+}
+
+TEST(StrncpyUC, CopiesTheSelectorAsABlock)
+{
+	// clang-format off
+	const struct {
+		std::string source;
+		size_t n;
+		std::string expected;   // all n bytes of the destination
+	} cases[] = {
+		{std::string("\x10\x00\x02" "AB", 5), 6, std::string("\x10\x00\x02" "AB\x00", 6)},
+		{std::string("\x10\x00\x02" "AB", 5), 4, std::string("\x10\x00\x02" "A", 4)},
+		{std::string("\x10\x00\x02" "AB", 5), 2, std::string("\x10\x00", 2)},
+		{std::string("\x10\x00\x02", 3), 3, std::string("\x10\x00\x02", 3)},
+		{std::string("\x10\x00\x02", 3), 5, std::string("\x10\x00\x02\x00\x00", 5)},
+		{"\x1F\x01" "xy", 6, std::string("\x1F\x01" "xy\x00\x00", 6)},
+		{"\x05" "Ab", 3, "\x05" "Ab"},   // not terminated, as strncpy
+		{"hello", 8, std::string("hello\x00\x00\x00", 8)},
+		{"hello", 3, "hel"},
+		{"", 3, std::string(3, '\0')},
+		// A selector cut short by the end copies only what is there.
+		{std::string("\x1F\x00QQ", 4), 4, std::string("\x1F\x00\x00\x00", 4)},
+	};
+	// clang-format on
+	for (const auto &c : cases) {
+		char out[16];
+		memset(out, 'Z', sizeof out);
+		EXPECT_EQ(strncpyUC(out, c.source.data(), c.n), out);
+		EXPECT_EQ(std::string(out, c.n), c.expected) << c.n;
+		EXPECT_EQ(out[c.n], 'Z') << "wrote past n";
+	}
+	char out[4];
+	EXPECT_EQ(strncpyUC(nullptr, "a", 1), nullptr);
+	EXPECT_EQ(strncpyUC(out, nullptr, 1), nullptr);
+}
+
+} // namespace

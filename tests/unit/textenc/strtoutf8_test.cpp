@@ -1,0 +1,259 @@
+// Conversion of 8-bit text to UTF-8: the tables chosen by selectors and
+// defaults, accent composition, and random strings against Python's codecs
+// and iconv (tests/oracles/charsets.py).
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "disk.h"
+#include "wyvex.h"
+
+#include "charsets.inc"
+
+namespace
+{
+
+struct Converted {
+	std::string text; // up to the first NUL
+	int result;
+};
+
+// Converts into a buffer of exactly three bytes per source byte plus one,
+// followed by guard bytes that must stay untouched.
+Converted convert(const std::string &source, int table)
+{
+	const size_t room = 3 * source.size() + 1;
+	std::vector<char> out(room + 16, '\x5A');
+	int result = StrToUTF8(source.c_str(), out.data(), byte(table));
+	for (size_t i = room; i < out.size(); i++)
+		EXPECT_EQ(out[i], '\x5A') << "written past the room at " << i;
+	return {std::string(out.data()), result};
+}
+
+std::string hex(const std::string &s)
+{
+	static const char digits[] = "0123456789abcdef";
+	std::string out;
+	for (unsigned char c : s) {
+		out += digits[c >> 4];
+		out += digits[c & 15];
+		out += ' ';
+	}
+	return out;
+}
+
+using StrToUTF8Test = SimDiskTest;
+
+TEST_F(StrToUTF8Test, RandomStringsMatchTheOracle)
+{
+	for (const StrCase &c : kStrCases) {
+		std::string source(c.source, size_t(c.sourceLength));
+		Converted got = convert(source, c.defaultTable);
+		EXPECT_EQ(hex(got.text), hex(c.expected))
+		        << "table " << c.table << ", default " << c.defaultTable << ", source "
+		        << hex(source);
+		EXPECT_EQ(got.result, c.converted) << hex(source);
+	}
+	// Only unknown accent pairs are logged, and there are none here.
+	EXPECT_EQ(logText(), "");
+}
+
+TEST_F(StrToUTF8Test, WorkedExamples)
+{
+	// clang-format off
+	const struct {
+		const char *source;
+		int table;
+		const char *expected;
+		int result;
+	} cases[] = {
+		{"\x05K\xFD", 0, "K\xC4\xB1", 1},     // 8859-9: dotless i
+		{"\xC2" "e", 0, "\xC3\xA9", 1},       // acute + e composes to é
+		{"\xC2" "e", 9, "\xC3\x82" "e", 1},   // no composition outside table 0
+		{"\xC2" "e", 12, "\xCC\x81" "e", 1},  // 12: ISO 6937, the accent alone
+		{"\xC3\xA9", 0, "\xC3\xA9", 0},       // valid UTF-8 is copied
+		{"\xC3\xA9", 7, "\xC3\xA9", 0},
+		{"caf\xC3\xA9 \xE9", 1, "caf\xC3\xA9 \xC3\xA9", 1},
+		{"\xA4", 0, "\xE2\x82\xAC", 1},       // the euro sign of ISO 6937
+		{"\xA4x", 7, "", 1},                  // unassigned in 8859-7:1987
+		{"ab\xA6" "cd", 0, "ab", 1},          // unassigned: the visible text ends
+		{"\x85\x9F", 3, "\xC2\x85\xC2\x9F", 1},   // C1 controls map to themselves
+		{"plain ASCII", 0, "plain ASCII", 0},
+		{"", 0, "", 0},
+		// The accent takes the next byte even when it starts a UTF-8 letter.
+		{"\xC5\xC3\xA9", 0, "\xE2\x80\x98", 1},
+	};
+	// clang-format on
+	for (const auto &c : cases) {
+		Converted got = convert(c.source, c.table);
+		EXPECT_EQ(hex(got.text), hex(c.expected)) << hex(c.source) << " table " << c.table;
+		EXPECT_EQ(got.result, c.result) << hex(c.source) << " table " << c.table;
+	}
+}
+
+// A selector picks the table just as the same table given as the default
+// does; the random strings check what each table gives.
+TEST_F(StrToUTF8Test, SelectorsChooseTheTable)
+{
+	const std::string payload = "\xC2"
+	                            "e\xE9\xB4\xA4\xD0";
+	struct Case {
+		std::string selector;
+		int defaultTable;
+		int table;
+	};
+	std::vector<Case> cases;
+	for (int s = 0x01; s <= 0x0B; s++)
+		for (int def : {0, 3})
+			cases.push_back({std::string(1, char(s)), def, s + 4});
+	for (int s = 0x0C; s <= 0x1E; s++)
+		if (s != 0x10 && s != 0x15)
+			for (int def : {0, 2, 12, 200})
+				cases.push_back({std::string(1, char(s)), def, def});
+	for (int t : {1, 2, 12, 16, 17, 255})
+		cases.push_back({std::string("\x10\x00", 2) + char(t), 0, t});
+	cases.push_back({"\x10\x47\x05", 0, 5}); // the second byte is ignored
+	for (int def : {0, 5, 12})
+		cases.push_back({"\x1F\x01", def, def});
+	for (const Case &c : cases) {
+		Converted viaSelector = convert(c.selector + payload, c.defaultTable);
+		Converted viaDefault = convert(payload, c.table);
+		EXPECT_EQ(hex(viaSelector.text), hex(viaDefault.text))
+		        << "selector " << hex(c.selector) << "default " << c.defaultTable;
+		EXPECT_EQ(viaSelector.result, 1);
+	}
+	// Composition is table 0 only: 0x10 0x00 0x0C gives table 12.
+	EXPECT_NE(convert(std::string("\x10\x00\x0C", 3) + payload, 0).text,
+	          convert(payload, 0).text);
+}
+
+TEST_F(StrToUTF8Test, UTF8SelectorCopiesTheRest)
+{
+	Converted got = convert("\x15"
+	                        "Gr\xC3\xBC\xC3\x9F"
+	                        "e \xE9",
+	                        0);
+	EXPECT_EQ(got.text, "Gr\xC3\xBC\xC3\x9F"
+	                    "e \xE9");
+	EXPECT_EQ(got.result, 0);
+}
+
+// The bytes behind the terminating NUL ("QQ") must not be converted.
+TEST_F(StrToUTF8Test, SourceEndingInsideItsSelectorGivesEmptyText)
+{
+	// clang-format off
+	const std::string sources[] = {
+		std::string("\x10\x00\x00QQ", 5),   // no table number
+		std::string("\x10\x41\x00QQ", 5),
+		std::string("\x1F\x00QQ", 4),
+		std::string("\x01\x00QQ", 4),
+		std::string("\x15\x00QQ", 4),
+		std::string("\x00QQ", 3),             // empty text
+	};
+	// clang-format on
+	for (const std::string &s : sources) {
+		char out[16];
+		memset(out, 'x', sizeof out);
+		EXPECT_EQ(StrToUTF8(s.data(), out, 0), 0) << hex(s);
+		EXPECT_EQ(out[0], 0) << hex(s);
+	}
+}
+
+TEST_F(StrToUTF8Test, NullArgumentsConvertNothing)
+{
+	char out[4] = "abc";
+	EXPECT_EQ(StrToUTF8(nullptr, out, 0), 0);
+	EXPECT_STREQ(out, "abc");
+	EXPECT_EQ(StrToUTF8("x", nullptr, 0), 0);
+}
+
+TEST_F(StrToUTF8Test, EveryAccentPairIsComposedOrDroppedWithALogLine)
+{
+	std::vector<int> bases;
+	for (int b = 0x20; b <= 0x7E; b++)
+		bases.push_back(b);
+	for (int b : {0x01, 0x0A, 0xC0, 0xC3, 0xFF})
+		bases.push_back(b);
+	std::set<std::pair<int, int>> known;
+	for (const AccentPair &p : kAccentPairs)
+		known.insert({p.accent, p.base});
+
+	std::string expectedLog;
+	for (int accent = 0xC0; accent <= 0xCF; accent++) {
+		for (int base : bases) {
+			const char source[] = {char(accent), char(base), 'z', 0};
+			Converted got = convert(source, 0);
+			std::string letter;
+			for (const AccentPair &p : kAccentPairs)
+				if (p.accent == accent && p.base == base)
+					letter = p.utf8;
+			EXPECT_EQ(hex(got.text), hex(letter + "z")) << hex(source);
+			EXPECT_EQ(got.result, 1);
+			if (!known.count({accent, base})) {
+				char line[80];
+				snprintf(line, sizeof line,
+				         "StrToUTF8: ISO6937 diacritical char %02x %02x has been "
+				         "ignored\r\n",
+				         accent, base);
+				expectedLog += line;
+			}
+		}
+	}
+	EXPECT_EQ(known.size(), 53u);
+	// Each log line is a time stamp, a blank and the message.
+	std::string log = logText();
+	std::string messages = std::regex_replace(
+	        log, std::regex("(^|\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "), "$1");
+	EXPECT_EQ(messages, expectedLog);
+}
+
+TEST_F(StrToUTF8Test, DroppedPairIsLoggedAndEchoedToTheConsole)
+{
+	Converted got = convert("\xC5"
+	                        "a",
+	                        0);
+	EXPECT_EQ(got.text, "");
+	EXPECT_EQ(got.result, 1);
+	std::smatch m;
+	std::string log = logText();
+	EXPECT_TRUE(std::regex_match(
+	        log, m,
+	        std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d StrToUTF8: ISO6937 "
+	                   "diacritical char c5 61 has been ignored\r\n")))
+	        << log;
+	bool echoed = false;
+	for (const std::string &line : sim::console())
+		if (line.find(
+		            "WYVEX - StrToUTF8: ISO6937 diacritical char c5 61 has been ignored") !=
+		    std::string::npos)
+			echoed = true;
+	EXPECT_TRUE(echoed);
+}
+
+TEST_F(StrToUTF8Test, AccentAtTheEndIsDroppedAndEndsTheText)
+{
+	const char source[] = "ab\xC2\0QQ"; // nothing behind the NUL is read
+	char out[32];
+	EXPECT_EQ(StrToUTF8(source, out, 0), 1);
+	EXPECT_STREQ(out, "ab");
+	EXPECT_NE(logText().find("diacritical char c2 00 has been ignored\r\n"), std::string::npos)
+	        << logText();
+}
+
+TEST_F(StrToUTF8Test, WorstCaseFillsExactlyTheRoom)
+{
+	// Every byte becomes three: the euro sign of ISO 6937.
+	std::string source(50, '\xA4');
+	Converted got = convert(source, 0);
+	std::string euros;
+	for (int i = 0; i < 50; i++)
+		euros += "\xE2\x82\xAC";
+	EXPECT_EQ(got.text, euros);
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+#include "wyvex.h"
+
+/* The firmware does not change under a running plug-in: ask once. */
+static int FirstCall = 1;
+static int UTFFirmware;
+
+int isUTFFirmware(void)
+{
+	if (FirstCall) {
+		UTFFirmware = FIS_fwAppl_ConvertToValidUTF8Str() != NULL;
+		FirstCall = 0;
+	}
+	return UTFFirmware;
+}
