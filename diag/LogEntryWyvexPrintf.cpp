@@ -1,0 +1,66 @@
+#include <stdio.h>
+#include <string.h>
+
+#include "wyvex.h"
+
+#define LOG_MESSAGE_SIZE 512
+
+/* The log goes to the settings folder; a receiver that has none gets it made.
+ * Where this fails the entry lands in whatever folder is current then. */
+static void EnterLogFolder(void)
+{
+	if (HDD_ChangeDir(LOG_FOLDER))
+		return;
+	HDD_ChangeDir("/ProgramFiles");
+	if (!TAP_Hdd_Exist("Settings"))
+		TAP_Hdd_Create("Settings", ATTR_FOLDER);
+	HDD_ChangeDir("Settings");
+}
+
+static void AppendToLogFile(const char *stamp, const char *message)
+{
+	TapFile *file;
+
+	if (!TAP_Hdd_Exist(LOG_FILE))
+		TAP_Hdd_Create(LOG_FILE, ATTR_NORMAL);
+	file = TAP_Hdd_Fopen(LOG_FILE);
+	if (!file)
+		return;
+	TAP_Hdd_Fseek(file, 0, SEEK_ORIGIN_END);
+	TAP_Hdd_Fwrite(stamp, strlen(stamp), 1, file);
+	TAP_Hdd_Fwrite(message, strlen(message), 1, file);
+	TAP_Hdd_Fwrite("\r\n", 2, 1, file);
+	TAP_Hdd_Fclose(file);
+}
+
+void LogEntryWyvexPrintf(int console, const char *format, ...)
+{
+	char message[LOG_MESSAGE_SIZE];
+	char stamp[32];
+	va_list args;
+	byte seconds = 0;
+	dword now;
+
+	if (!format)
+		return;
+	va_start(args, format);
+	vsnprintf(message, sizeof(message), format, args);
+	va_end(args);
+
+	HDD_TAP_PushDir();
+	EnterLogFolder();
+	now = Now(&seconds);
+	strcpy(stamp, TimeFormat(now, seconds, 5));
+	strcat(stamp, " ");
+	AppendToLogFile(stamp, message);
+	if (console) {
+		/* The stamp ends in the blank of the file line, so the console
+		 * line has two blanks before WYVEX. */
+		strcpy(puffer, stamp);
+		strcat(puffer, " WYVEX - ");
+		strcat(puffer, message);
+		strcat(puffer, "\n");
+		PrintNet(puffer);
+	}
+	HDD_TAP_PopDir();
+}

@@ -1,0 +1,46 @@
+#include <string.h>
+
+#include "wyvex.h"
+
+#define UTF8_PATH_SIZE 256
+
+static int ReturnTypeToBeChecked = 1;
+static int ChDirSuccessful = 0;
+
+/* Firmwares differ in what TAP_Hdd_ChangeDir returns on success. Whatever it
+ * returns for "/ProgramFiles", which every receiver has, is the success value.
+ * The value is stored before the pop so that the pop's own change compares
+ * against it instead of learning again. */
+static void LearnSuccessValue(void)
+{
+	HDD_TAP_PushDir();
+	ChDirSuccessful = TAP_Hdd_ChangeDir("/ProgramFiles");
+	ReturnTypeToBeChecked = 0;
+	HDD_TAP_PopDir();
+}
+
+/* A UTF-8 firmware stores names in UTF-8, so a name in 8-bit text is tried
+ * again converted. A converted name can take three bytes per source byte; a
+ * path that might not fit is not tried at all. */
+static int ChangeDirUTF8(const char *path)
+{
+	char converted[UTF8_PATH_SIZE];
+
+	if (!isUTFFirmware())
+		return 0;
+	if (strlen(path) > (UTF8_PATH_SIZE - 1) / 3)
+		return 0;
+	StrToUTF8(path, converted, 9);
+	return TAP_Hdd_ChangeDir(converted) == ChDirSuccessful;
+}
+
+int HDD_ChangeDir(const char *path)
+{
+	if (ReturnTypeToBeChecked)
+		LearnSuccessValue();
+	if (!path)
+		return 0;
+	if (TAP_Hdd_ChangeDir(path) == ChDirSuccessful)
+		return 1;
+	return ChangeDirUTF8(path);
+}

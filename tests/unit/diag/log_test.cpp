@@ -1,0 +1,172 @@
+// The log file, the debug console and the checked allocation on the simulated
+// receiver.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "sim.h"
+#include "wyvex.h"
+
+namespace
+{
+
+using namespace std::string_literals;
+
+class DiagTest : public ::testing::Test
+{
+      protected:
+	std::string root;
+	sim::Config cfg;
+
+	void SetUp() override
+	{
+		std::string tmpl = std::filesystem::temp_directory_path() / "primitives-XXXXXX";
+		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+		root = tmpl;
+		std::filesystem::create_directories(root + "/ProgramFiles/Settings");
+		std::filesystem::create_directories(root + "/DataFiles");
+		cfg.diskRoot = root;
+		cfg.startDir = "/DataFiles";
+		cfg.year = 2024, cfg.month = 3, cfg.day = 31;
+		cfg.hour = 2, cfg.minute = 0, cfg.second = 5;
+	}
+
+	void TearDown() override
+	{
+		std::error_code ec;
+		std::filesystem::remove_all(root, ec);
+	}
+
+	void start()
+	{
+		sim::reset(cfg);
+	}
+
+	std::string logText() const
+	{
+		std::ifstream in(root + "/ProgramFiles/Settings/Wyvex.log", std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), {});
+	}
+};
+
+TEST_F(DiagTest, LinesInOrderWithStampAndCrLf)
+{
+	start();
+	LogEntryWyvexPrintf(0, "first %d %s", 42, "100%");
+	sim::setNow(2024, 12, 1, 23, 59, 58);
+	LogEntryWyvexPrintf(0, "second");
+	EXPECT_EQ(logText(), "2024-03-31 02:00:05 first 42 100%\r\n"
+	                     "2024-12-01 23:59:58 second\r\n");
+	EXPECT_EQ(sim::currentDir(), "/DataFiles");
+	EXPECT_EQ(TAPDirStackDepth, -1);
+	EXPECT_EQ(sim::openFiles(), 0);
+	EXPECT_EQ(sim::consoleBytes(), "");
+}
+
+TEST_F(DiagTest, AppendsToTheExistingLog)
+{
+	std::ofstream(root + "/ProgramFiles/Settings/Wyvex.log", std::ios::binary) << "old\r\n";
+	start();
+	LogEntryWyvexPrintf(0, "new");
+	EXPECT_EQ(logText(), "old\r\n2024-03-31 02:00:05 new\r\n");
+}
+
+// Both host conventions for the folder change: the settings folder is made
+// when it is missing, and the caller's folder is restored.
+class MissingSettings : public DiagTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(MissingSettings, FolderAndFileAreCreated)
+{
+	std::filesystem::remove(root + "/ProgramFiles/Settings");
+	cfg.chdirSuccessNonZero = GetParam();
+	start();
+	LogEntryWyvexPrintf(0, "hello");
+	EXPECT_TRUE(std::filesystem::is_directory(root + "/ProgramFiles/Settings"));
+	EXPECT_EQ(logText(), "2024-03-31 02:00:05 hello\r\n");
+	EXPECT_EQ(sim::currentDir(), "/DataFiles");
+	EXPECT_FALSE(std::filesystem::exists(root + "/DataFiles/Wyvex.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Conventions, MissingSettings, ::testing::Bool());
+
+TEST_F(DiagTest, ConsoleEchoWithTwoBlanksAndNul)
+{
+	start();
+	LogEntryWyvexPrintf(1, "FontManager UC: %s", "failed to load x.ufnt");
+	EXPECT_EQ(sim::consoleBytes(),
+	          "2024-03-31 02:00:05  WYVEX - FontManager UC: failed to load x.ufnt\n\0"s);
+	EXPECT_EQ(logText(), "2024-03-31 02:00:05 FontManager UC: failed to load x.ufnt\r\n");
+}
+
+TEST_F(DiagTest, LongMessageCutTo511Characters)
+{
+	start();
+	std::string message;
+	for (int i = 0; i < 600; i++)
+		message += char('a' + i % 26);
+	LogEntryWyvexPrintf(1, "%s", message.c_str());
+	std::string cut = message.substr(0, 511);
+	EXPECT_EQ(logText(), "2024-03-31 02:00:05 " + cut + "\r\n");
+	EXPECT_EQ(sim::consoleBytes(), "2024-03-31 02:00:05  WYVEX - " + cut + "\n\0"s);
+}
+
+TEST_F(DiagTest, NullFormatTouchesNothing)
+{
+	start();
+	const char *none = nullptr;
+	LogEntryWyvexPrintf(1, none);
+	EXPECT_FALSE(std::filesystem::exists(root + "/ProgramFiles/Settings/Wyvex.log"));
+	EXPECT_EQ(sim::currentDir(), "/DataFiles");
+	for (int op = 0; op < sim::kFileOpCount; op++)
+		EXPECT_EQ(sim::fileOpCalls(sim::FileOp(op)), 0) << "file operation " << op;
+	EXPECT_EQ(sim::consoleBytes(), "");
+}
+
+TEST_F(DiagTest, UnopenableLogStillEchoes)
+{
+	start();
+	sim::failFileOp(sim::FileOp::Open, 1);
+	LogEntryWyvexPrintf(1, "lost");
+	EXPECT_EQ(logText(), "");
+	EXPECT_EQ(sim::consoleBytes(), "2024-03-31 02:00:05  WYVEX - lost\n\0"s);
+	EXPECT_EQ(sim::currentDir(), "/DataFiles");
+	EXPECT_EQ(TAPDirStackDepth, -1);
+}
+
+TEST_F(DiagTest, PrintNetSendsTheTextWithItsNul)
+{
+	start();
+	PrintNet("one\n");
+	PrintNet(nullptr);
+	PrintNet("");
+	PrintNet("two");
+	EXPECT_EQ(sim::consoleBytes(), "one\n\0\0two\0"s);
+}
+
+TEST_F(DiagTest, CheckedAllocationWarnsOnlyWithATag)
+{
+	start();
+	void *block = TAP_MemAlloc_Chk("LoadFirmwareDat", 64);
+	ASSERT_NE(block, nullptr);
+	EXPECT_EQ(sim::mem().liveBlocks, 1);
+	TAP_MemFree(block);
+	EXPECT_EQ(sim::consoleBytes(), "");
+
+	sim::failAlloc(1);
+	EXPECT_EQ(TAP_MemAlloc_Chk(nullptr, 100), nullptr);
+	EXPECT_EQ(sim::consoleBytes(), "");
+
+	sim::failAlloc(1);
+	EXPECT_EQ(TAP_MemAlloc_Chk("LangLoadStrings A", 100), nullptr);
+	EXPECT_EQ(sim::consoleBytes(), "TAP_MemAlloc_Chk Warning: TAP_MemAlloc(100) returned NULL "
+	                               "pointer @ LangLoadStrings A\n\0"s);
+	EXPECT_EQ(sim::mem().liveBlocks, 0);
+}
+
+} // namespace

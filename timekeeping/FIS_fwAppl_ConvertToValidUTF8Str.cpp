@@ -1,0 +1,10 @@
+#include "wyvex.h"
+
+static void *ConvertToValidUTF8StrAddress;
+
+void *FIS_fwAppl_ConvertToValidUTF8Str(void)
+{
+	if (!ConvertToValidUTF8StrAddress)
+		ConvertToValidUTF8StrAddress = TryResolve(FW_SYM_CONVERT_UTF8);
+	return ConvertToValidUTF8StrAddress;
+}
