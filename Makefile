@@ -4,9 +4,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CROSS ?= build-mipsel
+ASAN ?= build-asan
 RUN_DIR ?= $(BUILD)/run
+RUN_ARGS ?= --script data/demo.keys
 
-.PHONY: all bootstrap configure native mipsel build run test test-native test-mipsel format clean
+.PHONY: all bootstrap native mipsel asan build run test test-native test-mipsel test-asan format clean
 
 all: build
 
@@ -26,13 +28,20 @@ native: bootstrap $(BUILD)/CMakeCache.txt
 mipsel: bootstrap $(CROSS)/CMakeCache.txt
 	cmake --build $(CROSS) -j $(JOBS)
 
+$(ASAN)/CMakeCache.txt: | bootstrap
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DCHRONAVEL_SANITIZE=ON
+
+asan: bootstrap $(ASAN)/CMakeCache.txt
+	cmake --build $(ASAN) -j $(JOBS)
+
 build: native
 
 run: native
 	rm -rf $(RUN_DIR) && mkdir -p $(RUN_DIR)
 	$(BUILD)/tapsim --disk $(RUN_DIR)/disk --png-dir $(RUN_DIR)/steps \
 		--png $(RUN_DIR)/screen.png --report $(RUN_DIR)/report.json $(RUN_ARGS)
-	@echo "make run: screenshots in $(RUN_DIR), report $(RUN_DIR)/report.json"
+	cp $(RUN_DIR)/disk/ProgramFiles/Settings/DST.ini $(RUN_DIR)/DST.ini
+	@echo "make run: screenshots in $(RUN_DIR)/steps, saved DST.ini in $(RUN_DIR), report $(RUN_DIR)/report.json"
 
 test-native: native
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -40,10 +49,14 @@ test-native: native
 test-mipsel: mipsel
 	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
 
-test: test-native test-mipsel
+# The native suite once more with AddressSanitizer, UBSan and LeakSanitizer.
+test-asan: asan
+	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+
+test: test-native test-mipsel test-asan
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(CROSS)
+	rm -rf $(BUILD) $(CROSS) $(ASAN) dist
