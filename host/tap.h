@@ -58,8 +58,12 @@ enum {
 #define SEEK_ORIGIN_START 0
 #define SEEK_ORIGIN_END 2
 
-/* A built-in picture: the host's image descriptor. On the 32-bit target it is
- * 16 bytes with the data address at offset 4. */
+/* A built-in picture: the host's image descriptor. Our host draws data format
+ * 1 (32-bit ARGB) in compression method 2: a stream of 32-bit words, row by
+ * row, width x height pixels in all. A word with the top bit set starts a run:
+ * its low 31 bits count the pixels and the next word is the pixel repeated.
+ * Any other word counts the literal pixels that follow it. On the 32-bit
+ * target the descriptor is 16 bytes with the data address at offset 4. */
 typedef struct TapImage {
 	byte version;
 	byte reserved;

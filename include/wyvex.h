@@ -81,6 +81,14 @@ int GetSystemType(void);
 /* Releases the in-memory image (start-up keeps it for the program's life). */
 void UnloadFirmwareDat(void);
 
+/* The loaded image of FirmwareTMS.dat (null until loaded), its length and
+ * whether the one read of the file delivered it. */
+extern byte *FirmwareDatImage;
+extern dword FirmwareDatLength;
+extern int FirmwareDatReadOk;
+/* The system type of the receiver's record, 0 until a record matched. */
+extern int KnownSystemType;
+
 /* ---- timekeeping: remote key translation ------------------------------- */
 
 extern int RemoteType;
@@ -177,6 +185,10 @@ void ShowMessageWindow(const char **lines, dword frameColor, dword titleColor,
 void EndMessageWin(void);
 
 /* ---- fontmanager: UFNT fonts -------------------------------------------- */
+
+/* The plug-in's name record (defined by the plug-in): the message window
+ * about a missing font uses it as its title. */
+extern const char __tap_program_name__[64];
 
 #define FONT_FOLDER "/ProgramFiles/Settings/Fonts"
 #define UFNT_MAGIC "UFNT"
@@ -295,6 +307,8 @@ int OSDMenuItemAdd(const char *name, const char *value, int selectable, int valu
 void OSDMenuButtonAdd(int line, int iconNumber, const char *text);
 const TapImage *OSDMenuGetIconPointer(int iconNumber);
 dword OSDMenuGetW(const char *text, dword size);
+/* The font slot of a text size (10, 12, 14, 16, 20); null for any other size. */
+FontRecord *OSDMenuFontOfSize(dword size);
 int OSDMenuGetCurrentItem(void);
 int OSDMenuItemGetID(int index);
 int OSDMenuItemModifyID(int index, int id);

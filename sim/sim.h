@@ -72,10 +72,16 @@ int openFiles();              // handles not closed
 // Lays out the demo disk (folders, DST.ini, Chronavel.lng, FirmwareTMS.dat,
 // fonts) in a folder that does not exist yet; false with a message otherwise.
 bool makeDemoDisk(const std::string &dir, std::string *error);
+// The same from another data folder (empty: defaultDataDir()), with the
+// plug-in file copied to /ProgramFiles/Chronavel.tap (empty: none).
+bool makeDemoDisk(const std::string &dir, const std::string &dataDir,
+		  const std::string &pluginPath, std::string *error);
+const std::string &defaultDataDir();   // the repository's data folder
 
 // ---- Memory -------------------------------------------------------------
 struct MemStats {
 	long liveBlocks = 0, liveBytes = 0, peakBytes = 0, allocCalls = 0;
+	long badFrees = 0;   // TAP_MemFree of a pointer the host did not hand out
 };
 MemStats mem();
 void failAlloc(int nth);   // the nth TAP_MemAlloc from now fails; 0 cancels
@@ -90,6 +96,8 @@ long delayedTicks();   // sum of TAP_Delay ticks since reset
 std::vector<std::string> console();
 // Raw bytes written to the debug console device (NULs included).
 const std::string &consoleBytes();
+// Copies console output to stdout as it arrives (off by default).
+void echoConsole(bool on);
 
 // ---- Firmware objects ---------------------------------------------------
 void *firmwareSymbol(const char *name);   // null when left out
@@ -104,7 +112,9 @@ struct PluginInfo {
 bool loadPlugin(const std::string &path, PluginInfo *info, std::string *error);
 int callMain();   // TAP_Main's result
 // Delivers one event through the running TAP's slot in the TAP table (so a
-// hook installed there is used) and returns the handler's result.
+// hook installed there is used) and returns the handler's result. Before
+// callMain, after a TAP_Main that returned 0 and after TAP_Exit nothing is
+// delivered and param1 comes back.
 uint32_t sendEvent(uint16_t event, uint32_t param1, uint32_t param2 = 0);
 uint32_t sendKey(uint32_t key);   // sendEvent(EVT_KEY, key)
 void idle(int ticks = 1);

@@ -1,0 +1,110 @@
+/* The DST rule the user edits, the translated names it is shown with, and the
+ * display texts of the firmware zone and the next two transitions. */
+#include <string.h>
+
+#include "chronavel.h"
+
+byte currentMode = 0;
+byte currentStartOrd = 1, currentStartDay = 0, currentStartMonth = 1, currentStartHour = 0,
+     currentStartMin = 0;
+byte currentEndOrd = 1, currentEndDay = 0, currentEndMonth = 1, currentEndHour = 0,
+     currentEndMin = 0;
+
+char setMode[3][NAME_SLOT];
+char setOrdinal[6][NAME_SLOT];
+char setDay[7][NAME_SLOT];
+char setMonth[13][NAME_SLOT];
+
+char fwDSTZone[32];
+char dstStartString[64], dstEndString[64];
+char dstStartHourString[8], dstStartMinString[8], dstEndHourString[8], dstEndMinString[8];
+
+static const char *const ModeNames[3] = {"Firmware", "Europe", "User Defined"};
+static const char *const OrdinalNames[5] = {"First", "Second", "Third", "Fourth", "Fifth/Last"};
+static const char *const DayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+static const char *const MonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+/* Appends as many whole characters of text as fit into the buffer of size
+ * bytes with its NUL: a translation longer than its slot is cut, but never in
+ * the middle of a UTF-8 sequence. */
+static void appendText(char *buffer, dword size, const char *text)
+{
+	dword used = (dword)strlen(buffer);
+	byte n;
+
+	for (; *text; text += n) {
+		isUTF8Char(text, &n);
+		if (used + n >= size)
+			break;
+		memcpy(buffer + used, text, n);
+		used += n;
+	}
+	buffer[used] = '\0';
+}
+
+static void copyText(char *buffer, dword size, const char *text)
+{
+	buffer[0] = '\0';
+	appendText(buffer, size, text);
+}
+
+static void fillNames(char (*slots)[NAME_SLOT], dword firstId, const char *const *defaults,
+                      int count)
+{
+	int i;
+
+	for (i = 0; i < count; i++)
+		copyText(slots[i], NAME_SLOT, LangGetStringDefault(firstId + i, defaults[i]));
+}
+
+void loadLanguageStrings(void)
+{
+	LangLoadStrings(LNG_FILE, LANG_TEXT_COUNT, 0, APP_NAME);
+	fillNames(setMode, 1, ModeNames, 3);
+	fillNames(setOrdinal + 1, 4, OrdinalNames, 5);
+	fillNames(setDay, 9, DayNames, 7);
+	fillNames(setMonth + 1, 16, MonthNames, 12);
+}
+
+int getFirmwareDST(void)
+{
+	FlashTimeRecord time;
+	int offset;
+
+	copyText(fwDSTZone, sizeof(fwDSTZone), LangGetStringDefault(41, "Unknown"));
+	if (!FlashTimeGetInfo(&time))
+		return 0;
+	offset = time.utcOffset < 0 ? -time.utcOffset : time.utcOffset;
+	TAP_SPrint(fwDSTZone, time.utcOffset < 0 ? "UTC - %02d:%02d" : "UTC + %02d:%02d",
+	           offset / 60, offset % 60);
+	appendText(fwDSTZone, sizeof(fwDSTZone), ", DST=");
+	appendText(fwDSTZone, sizeof(fwDSTZone),
+	           time.dstState == 3 ? LangGetStringDefault(40, "ON")
+	                              : LangGetStringDefault(39, "OFF"));
+	return 1;
+}
+
+static void formatTransition(byte ordinal, byte weekday, byte month, byte hour, byte minute,
+                             char *date, char *hourText, char *minuteText)
+{
+	dword t = DST_CalcTransition(ordinal, weekday, month, hour, minute);
+	word year = 0;
+	byte dateMonth = 0, day = 0, weekDay = 0;
+	int h = (t >> 8) & 0xFF, m = t & 0xFF;
+
+	TAP_ExtractMjd((word)(t >> 16), &year, &dateMonth, &day, &weekDay);
+	if (dateMonth > 12)
+		dateMonth = 0;
+	TAP_SPrint(date, "%d %s %d %02d:%02d", day, setMonth[dateMonth], year, h, m);
+	TAP_SPrint(hourText, "%02d", h);
+	TAP_SPrint(minuteText, "%02d", m);
+}
+
+void updateTransitionStrings(void)
+{
+	formatTransition(currentStartOrd, currentStartDay, currentStartMonth, currentStartHour,
+	                 currentStartMin, dstStartString, dstStartHourString, dstStartMinString);
+	formatTransition(currentEndOrd, currentEndDay, currentEndMonth, currentEndHour,
+	                 currentEndMin, dstEndString, dstEndHourString, dstEndMinString);
+}

@@ -1,0 +1,81 @@
+#include "benchdisk.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace bench {
+
+namespace {
+
+[[noreturn]] void fail(const std::string &what)
+{
+	std::fprintf(stderr, "bench: %s\n", what.c_str());
+	std::exit(2);
+}
+
+struct Disk {
+	std::string base, root, lang;
+	Disk()
+	{
+		char tmpl[] = "/tmp/chronavel-bench-XXXXXX";
+		if (!mkdtemp(tmpl))
+			fail("cannot make a temporary folder");
+		base = tmpl;
+		root = base + "/disk";
+		std::string error;
+		if (!sim::makeDemoDisk(root, &error))
+			fail(error);
+		lang = root + "/ProgramFiles/Settings/Chronavel.lng";
+		std::error_code ec;
+		fs::copy_file(LANG20_PATH, lang, fs::copy_options::overwrite_existing, ec);
+		if (ec)
+			fail(std::string("cannot install ") + LANG20_PATH + ": " + ec.message());
+	}
+	~Disk()
+	{
+		std::error_code ec;
+		fs::remove_all(base, ec);
+	}
+};
+
+Disk &disk()
+{
+	static Disk d;
+	return d;
+}
+
+}   // namespace
+
+const std::string &diskRoot()
+{
+	return disk().root;
+}
+
+const std::string &lang20HostPath()
+{
+	return disk().lang;
+}
+
+void resetReceiver(int language)
+{
+	sim::Config cfg;
+	cfg.diskRoot = diskRoot();
+	cfg.language = language;
+	sim::reset(cfg);
+}
+
+void startPlugin(int language)
+{
+	resetReceiver(language);
+	std::string error;
+	if (!sim::loadPlugin(PLUGIN_PATH, nullptr, &error))
+		fail(error);
+	if (sim::callMain() != 1)
+		fail("TAP_Main did not stay resident");
+}
+
+}   // namespace bench

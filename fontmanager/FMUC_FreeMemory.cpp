@@ -1,0 +1,6 @@
+#include "wyvex.h"
+
+void FMUC_FreeMemory(const char *tag, void *block)
+{
+	TAP_MemFree(block);
+}

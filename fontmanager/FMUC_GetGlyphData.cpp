@@ -1,0 +1,54 @@
+#include "wyvex.h"
+
+GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byteCount)
+{
+	GlyphCacheEntry *entry;
+	FontDef *def;
+	dword codePoint, size, i;
+	byte first = text ? (byte)text[0] : 0;
+	byte length;
+
+	if (!font || first == 0)
+		return 0;
+	/* Control codes and stray continuation bytes never have a glyph. */
+	if (first < 0x20 || (first >= 0x80 && first <= 0x9F)) {
+		if (byteCount)
+			*byteCount = 1;
+		return 0;
+	}
+	codePoint = UTF8ToUTF32(text, &length);
+	if (byteCount)
+		*byteCount = length;
+
+	for (i = 0; i < font->cachedGlyphCount; i++)
+		if (font->glyphCache[i].codePoint == codePoint)
+			return &font->glyphCache[i];
+
+	for (i = 0; i < font->glyphCount; i++)
+		if (font->fontDefs[i].codePoint == codePoint)
+			break;
+	if (i == font->glyphCount) {
+		LogEntryWyvexPrintf(1, "Glyph %x not found", codePoint);
+		return 0;
+	}
+	if (!font->glyphCache)
+		return 0;
+
+	def = &font->fontDefs[i];
+	entry = &font->glyphCache[font->cachedGlyphCount];
+	entry->width = def->width;
+	entry->height = def->height;
+	entry->codePoint = codePoint;
+	size = (dword)def->width * def->height;
+	entry->bitmap = (byte *)FMUC_ReserveMemory("FMUC_GetGlyphData GlyphData", size);
+	if (!entry->bitmap) {
+		LogEntryWyvexPrintf(1, "FontManager UC: failed to reserve %d bytes for a glyph",
+		                    size);
+		return 0;
+	}
+	/* Every lookup seeks first: the file position is shared by all glyphs. */
+	TAP_Hdd_Fseek(font->fileHandle, def->bitmapOffset, SEEK_ORIGIN_START);
+	TAP_Hdd_Fread(entry->bitmap, 1, size, font->fileHandle);
+	font->cachedGlyphCount++;
+	return entry;
+}

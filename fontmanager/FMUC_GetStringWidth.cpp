@@ -1,0 +1,19 @@
+#include "wyvex.h"
+
+dword FMUC_GetStringWidth(const char *text, FontRecord *font)
+{
+	GlyphCacheEntry *glyph;
+	dword width = 0;
+	byte length;
+
+	if (!text || !font)
+		return 0;
+	while (*text) {
+		length = 1;
+		glyph = FMUC_GetGlyphData(font, text, &length);
+		if (glyph && !FMUC_IsDiacriticalMark(UTF8ToUTF32(text, 0)))
+			width += glyph->width;
+		text += length;
+	}
+	return width;
+}

@@ -1,0 +1,6 @@
+#include "wyvex.h"
+
+void *FMUC_ReserveMemory(const char *tag, dword size)
+{
+	return TAP_MemAlloc(size);
+}

@@ -1,0 +1,80 @@
+// What every fuzz target shares: a simulated receiver on a disk of its own,
+// made fresh for each input (the layer's globals back at their load-time
+// values, the receiver reset, the disk as it was laid out), a control line
+// that can make one host call fail, and checks that end the run with the
+// input saved.
+//
+// An input may start with a control line: "!" followed by blank-separated
+// words, ended by a line feed. Words are a letter and a number:
+//   aN     the Nth host allocation from now fails
+//   oK.N   the Nth call of file operation K (sim::FileOp order) fails
+// and whatever else a target reads (for example lN for the OSD language).
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "sim.h"
+
+namespace sim {
+// In sim/host/fuzzreset.cpp.
+void fuzzKeep();
+void fuzzReset();
+}   // namespace sim
+
+namespace fuzz {
+
+// The layer's globals between the link-order sentinels (snapshot.cpp).
+void snapshotTake();
+void snapshotRestore();
+bool snapshotHolds(const void *address);
+
+[[noreturn]] void die(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+#define FUZZ_CHECK(cond, ...)                                                            \
+	do {                                                                             \
+		if (!(cond))                                                             \
+			::fuzz::die("%s:%d: %s: " __VA_ARGS__, __FILE__, __LINE__, #cond); \
+	} while (0)
+
+// Once per process. The disk is the demo disk; prepare (when given) may
+// change it before it is recorded as the state every input starts from.
+void setUp(const sim::Config &base,
+	   const std::function<void(const std::string &root)> &prepare = {});
+// Before every input.
+void fresh();
+
+std::string hostPath(const std::string &receiverPath);
+void put(const std::string &receiverPath, const std::string &bytes);
+std::optional<std::string> get(const std::string &receiverPath);
+
+struct Control {
+	std::map<char, long> words;
+	int faultOp = -1;     // sim::FileOp as a number, -1 for none
+	long faultNth = 0;
+	long allocNth = 0;
+	long get(char letter, long otherwise) const
+	{
+		auto it = words.find(letter);
+		return it == words.end() ? otherwise : it->second;
+	}
+};
+
+// Splits the control line off the input (when there is one).
+Control parseControl(const uint8_t *&data, size_t &size);
+// Arms the control's fault and remembers the call counts it counts from.
+void arm(const Control &c);
+void disarm();
+// True once the armed fault has happened (a call did fail).
+bool faultHit();
+
+// Nothing of the receiver's is still held: no block, no open file, no
+// unknown free, the directory stack empty and the folder back where it was.
+void checkClean(const char *where, const std::string &startDir);
+
+}   // namespace fuzz

@@ -1,0 +1,10 @@
+#include "wyvex.h"
+
+dword GetOSDRegionWidth(word region)
+{
+	FwOsdInfo *table = (FwOsdInfo *)FIS_vOsdMap();
+
+	if (!table)
+		return 0;
+	return table[region].width;
+}

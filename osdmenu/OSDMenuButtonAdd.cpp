@@ -1,0 +1,26 @@
+#include <string.h>
+
+#include "wyvex.h"
+
+void OSDMenuButtonAdd(int line, int iconNumber, const char *text)
+{
+	static const int32_t lineY[4] = {0, 487, 511, 535};
+	MenuRecord *menu = &Menu[CurrentMenuLevel];
+	const TapImage *image = OSDMenuGetIconPointer(iconNumber);
+	MenuButton *button;
+
+	if (line < 1 || line > 3 || !image || !text)
+		return;
+	/* The record holds MENU_BUTTONS buttons; further ones are ignored. */
+	if (menu->buttonCount < 0 || menu->buttonCount >= MENU_BUTTONS)
+		return;
+
+	button = &menu->buttons[menu->buttonCount];
+	button->x = menu->buttonLineX[line];
+	button->y = lineY[line];
+	button->icon = image;
+	strncpy(button->text, text, sizeof(button->text));
+	button->text[sizeof(button->text) - 1] = '\0';
+	menu->buttonCount++;
+	menu->buttonLineX[line] += image->width + OSDMenuGetW(text, 12) + 8;
+}

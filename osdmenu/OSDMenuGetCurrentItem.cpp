@@ -1,0 +1,6 @@
+#include "wyvex.h"
+
+int OSDMenuGetCurrentItem(void)
+{
+	return Menu[CurrentMenuLevel].currentItem;
+}

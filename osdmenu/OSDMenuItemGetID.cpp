@@ -1,0 +1,10 @@
+#include "wyvex.h"
+
+int OSDMenuItemGetID(int index)
+{
+	MenuRecord *menu = &Menu[CurrentMenuLevel];
+
+	if (index < 0 || index >= menu->itemCount || !menu->items)
+		return 0;
+	return menu->items[index].id;
+}

@@ -1,0 +1,10 @@
+#include "wyvex.h"
+
+void OSDMenuMessageBoxButtonSelect(dword index)
+{
+	if (index >= MessageBox.buttonCount)
+		return;
+	MessageBox.currentButton = index;
+	if (MessageBoxOSDRgn)
+		OSDMenuMessageBoxShow();
+}

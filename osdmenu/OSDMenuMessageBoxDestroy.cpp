@@ -1,0 +1,12 @@
+#include "wyvex.h"
+
+void OSDMenuMessageBoxDestroy(void)
+{
+	if (MessageBoxOSDRgn) {
+		OSDMenuMessageBoxDestroyNoOSDUpdate();
+		TAP_Osd_Sync();
+	}
+	if (!OSDRgn)
+		TAP_EnterNormal();
+	OSDMenuFreeStdFonts();
+}

@@ -1,0 +1,6 @@
+#include "wyvex.h"
+
+int OSDMenuMessageBoxIsVisible(void)
+{
+	return MessageBoxOSDRgn != 0;
+}

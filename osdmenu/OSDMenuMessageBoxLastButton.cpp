@@ -1,0 +1,6 @@
+#include "wyvex.h"
+
+int OSDMenuMessageBoxLastButton(void)
+{
+	return MessageBox.currentButton;
+}

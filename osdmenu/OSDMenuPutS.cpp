@@ -1,0 +1,11 @@
+#include "wyvex.h"
+
+void OSDMenuPutS(word region, dword x, dword y, dword rightLimit, const char *text,
+                 dword foreground, byte size, byte fitMode, byte align)
+{
+	FontRecord *font = OSDMenuFontOfSize(size);
+
+	if (!font)
+		return;
+	FMUC_PutStringAA(region, x, y - 3, rightLimit, text, foreground, font, fitMode, align);
+}

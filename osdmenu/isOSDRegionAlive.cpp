@@ -1,0 +1,8 @@
+#include "wyvex.h"
+
+int isOSDRegionAlive(word region)
+{
+	if (GetOSDRegionWidth(region) == 0)
+		return 0;
+	return GetOSDRegionHeight(region) != 0;
+}

@@ -1,0 +1,9 @@
+#include "wyvex.h"
+
+void INICloseFile(void)
+{
+	if (INIBuffer)
+		TAP_MemFree(INIBuffer);
+	INIBuffer = NULL;
+	BufferSize = 0;
+}

@@ -1,0 +1,8 @@
+#include "wyvex.h"
+
+const char *LangGetString(dword number)
+{
+	if (!LangStrings || !LangStringPtr || number >= LangNrStrings)
+		return "";
+	return LangStrings + LangStringPtr[number];
+}

@@ -1,0 +1,10 @@
+#include "wyvex.h"
+
+const char *LangGetStringDefault(dword number, const char *defaultText)
+{
+	const char *text = LangGetString(number);
+
+	if (text[0])
+		return text;
+	return defaultText ? defaultText : "";
+}

@@ -1,0 +1,96 @@
+#include <string.h>
+
+#include "wyvex.h"
+
+char *LangStrings = NULL;
+dword *LangStringPtr = NULL;
+dword LangNrStrings = 0;
+
+#define LANG_MAX_STRINGS 1000000u
+#define LANG_MAX_TEXT 200
+
+/* "\r" and "\n" stand for CR and LF; any other backslash stays as it is. */
+static void ResolveEscapes(char *text)
+{
+	char *p = strchr(text, '\\');
+
+	while (p) {
+		if (p[1] == 'r' || p[1] == 'n') {
+			*p = p[1] == 'r' ? '\r' : '\n';
+			memmove(p + 1, p + 2, strlen(p + 2) + 1);
+		}
+		p = strchr(p + 1, '\\');
+	}
+}
+
+static void FetchText(const char *language, const char *fallback, dword number, char *text)
+{
+	char key[16];
+
+	TAP_SPrint(key, "%s_%3.3d", language, (int)number);
+	INIGetString(key, text, "", LANG_MAX_TEXT);
+	if (!text[0] && fallback) {
+		TAP_SPrint(key, "%s_%3.3d", fallback, (int)number);
+		INIGetString(key, text, "", LANG_MAX_TEXT);
+	}
+	ResolveEscapes(text);
+}
+
+/* Both passes fetch the same texts, so the block holds them exactly. */
+static int LoadTexts(const char *language, const char *fallback, dword count)
+{
+	char text[LANG_MAX_TEXT + 1];
+	dword total = 0;
+	dword i;
+
+	LangStringPtr = (dword *)TAP_MemAlloc_Chk("LangLoadStrings A", count * sizeof(dword));
+	if (!LangStringPtr)
+		return 0;
+	TAP_MemSet(LangStringPtr, 0, count * sizeof(dword));
+	for (i = 0; i < count; i++) {
+		LangStringPtr[i] = total;
+		FetchText(language, fallback, i, text);
+		total += (dword)strlen(text) + 1;
+	}
+	LangStrings = (char *)TAP_MemAlloc_Chk("LangLoadStrings B", total);
+	if (!LangStrings) {
+		LangUnloadStrings();
+		return 0;
+	}
+	TAP_MemSet(LangStrings, 0, total);
+	for (i = 0; i < count; i++) {
+		FetchText(language, fallback, i, text);
+		strcpy(LangStrings + LangStringPtr[i], text);
+	}
+	return 1;
+}
+
+int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, const char *appName)
+{
+	const char *language, *fallback = NULL;
+	char *savedBuffer;
+	dword savedSize;
+	int location;
+
+	if (LangStrings || LangStringPtr)
+		LangUnloadStrings();
+	language = iso639_1((dword)TAP_GetSystemVar(SYSVAR_OsdLan));
+	if (count == 0 || count >= LANG_MAX_STRINGS || !language || fallbackLanguage >= 20)
+		return 0;
+	if (fallbackLanguage >= 0)
+		fallback = iso639_1((dword)fallbackLanguage);
+
+	savedBuffer = INIBuffer;
+	savedSize = BufferSize;
+	HDD_TAP_PushDir();
+	location = INIOpenFile(fileName, appName);
+	if (location >= INILOCATION_AtCurrentDir && LoadTexts(language, fallback, count))
+		LangNrStrings = count;
+	else
+		location = 0;
+	INICloseFile();
+	INIBuffer = savedBuffer;
+	BufferSize = savedSize;
+	HDD_TAP_PopDir();
+	return location;
+}

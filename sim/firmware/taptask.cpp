@@ -1,0 +1,6 @@
+// The firmware's table of running TAPs.
+#include "firmware.h"
+
+extern "C" {
+FwTapTask _tapTask[8];
+}

@@ -1,0 +1,321 @@
+// The receiver's disk: a host folder stands for "/", names are relative to
+// the plug-in's current folder, and no name the plug-in passes reaches
+// outside that folder.
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "internal.h"
+
+struct TapFile {
+	int fd;
+};
+
+namespace sim
+{
+
+namespace
+{
+
+struct Disk {
+	std::string root;      // host folder, no trailing '/'
+	std::string cur = "/"; // receiver path, absolute, normalised
+	std::set<TapFile *> open;
+	int calls[kFileOpCount] = {};
+	int failCountdown[kFileOpCount] = {};
+} disk;
+
+// Counts the call; false when this call is the one that has to fail.
+bool enter(FileOp op)
+{
+	int i = int(op);
+	disk.calls[i]++;
+	if (disk.failCountdown[i] <= 0)
+		return true;
+	return --disk.failCountdown[i] != 0;
+}
+
+bool isDir(const std::string &host);
+
+std::string join(const std::vector<std::string> &parts)
+{
+	std::string out;
+	for (auto &p : parts)
+		out += "/" + p;
+	return out.empty() ? "/" : out;
+}
+
+// The absolute, normalised receiver path of a name. Components "" and "."
+// are dropped, ".." removes the one before it and stops at "/". As on any
+// file system, ".." only steps back out of a folder that is there: a name
+// like "Missing/.." is refused.
+bool resolve(const char *name, std::string *abs)
+{
+	if (!name || !*name)
+		return false;
+	std::vector<std::string> parts;
+	auto split = [&parts](const std::string &path) {
+		size_t i = 0;
+		while (i <= path.size()) {
+			size_t j = path.find('/', i);
+			if (j == std::string::npos)
+				j = path.size();
+			std::string c = path.substr(i, j - i);
+			if (c == "..") {
+				if (!parts.empty() && !isDir(disk.root + join(parts)))
+					return false;
+				if (!parts.empty())
+					parts.pop_back();
+			} else if (!c.empty() && c != ".") {
+				parts.push_back(c);
+			}
+			i = j + 1;
+		}
+		return true;
+	};
+	if (name[0] != '/' && !split(disk.cur))
+		return false;
+	if (!split(name))
+		return false;
+	*abs = join(parts);
+	return true;
+}
+
+bool hostOf(const char *name, std::string *host, std::string *abs = nullptr)
+{
+	std::string a;
+	if (disk.root.empty() || !resolve(name, &a))
+		return false;
+	*host = a == "/" ? disk.root : disk.root + a;
+	if (abs)
+		*abs = a;
+	return true;
+}
+
+bool isDir(const std::string &host)
+{
+	struct stat st;
+	return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const std::string &host)
+{
+	struct stat st;
+	return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool known(TapFile *file)
+{
+	return file && disk.open.count(file);
+}
+
+// Bytes of size * count, or 0 when that is nothing or more than a single
+// transfer of the host can move.
+size_t transferBytes(dword size, dword count)
+{
+	uint64_t total = uint64_t(size) * count;
+	return total > 0x7FFFFFFFu ? 0 : size_t(total);
+}
+
+} // namespace
+
+namespace internal
+{
+
+void resetDisk(const Config &cfg)
+{
+	for (TapFile *f : disk.open) {
+		close(f->fd);
+		delete f;
+	}
+	disk = Disk();
+	disk.root = cfg.diskRoot;
+	while (disk.root.size() > 1 && disk.root.back() == '/')
+		disk.root.pop_back();
+	std::string start;
+	disk.cur = resolve(cfg.startDir.c_str(), &start) ? start : "/";
+}
+
+} // namespace internal
+
+namespace host
+{
+
+TapFile *hddFopen(const char *name)
+{
+	std::string host;
+	if (!enter(FileOp::Open) || !hostOf(name, &host) || !isFile(host))
+		return nullptr;
+	int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+	if (fd < 0)
+		fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return nullptr;
+	TapFile *f = new TapFile{fd};
+	disk.open.insert(f);
+	return f;
+}
+
+void hddFclose(TapFile *file)
+{
+	if (!enter(FileOp::Close) || !known(file))
+		return;
+	close(file->fd);
+	disk.open.erase(file);
+	delete file;
+}
+
+dword hddFread(void *buf, dword size, dword count, TapFile *file)
+{
+	if (!enter(FileOp::Read) || !known(file) || !buf)
+		return 0;
+	size_t want = transferBytes(size, count);
+	size_t got = 0;
+	while (got < want) {
+		ssize_t n = read(file->fd, static_cast<char *>(buf) + got, want - got);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		got += size_t(n);
+	}
+	return want ? dword(got / size) : 0;
+}
+
+dword hddFwrite(const void *buf, dword size, dword count, TapFile *file)
+{
+	if (!enter(FileOp::Write) || !known(file) || !buf)
+		return 0;
+	size_t want = transferBytes(size, count);
+	size_t done = 0;
+	while (done < want) {
+		ssize_t n = write(file->fd, static_cast<const char *>(buf) + done, want - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		done += size_t(n);
+	}
+	return want ? dword(done / size) : 0;
+}
+
+// Gives the new position from the start of the file, or 0xFFFFFFFF when the
+// seek is refused (unknown origin, a position before the start) and the
+// position stays where it was.
+dword hddFseek(TapFile *file, long pos, long origin)
+{
+	if (!enter(FileOp::Seek) || !known(file))
+		return 0xFFFFFFFFu;
+	int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+	if (whence < 0)
+		return 0xFFFFFFFFu;
+	off_t at = lseek(file->fd, off_t(pos), whence);
+	return at < 0 || uint64_t(at) > 0xFFFFFFFEu ? 0xFFFFFFFFu : dword(at);
+}
+
+dword hddFlen(TapFile *file)
+{
+	struct stat st;
+	if (!enter(FileOp::Len) || !known(file) || fstat(file->fd, &st) != 0)
+		return 0;
+	return dword(st.st_size);
+}
+
+int hddExist(const char *name)
+{
+	std::string host;
+	struct stat st;
+	if (!enter(FileOp::Exist) || !hostOf(name, &host))
+		return 0;
+	return stat(host.c_str(), &st) == 0 ? 1 : 0;
+}
+
+int hddDelete(const char *name)
+{
+	std::string host, abs;
+	if (!enter(FileOp::Delete) || !hostOf(name, &host, &abs) || abs == "/")
+		return 0;
+	int r = isDir(host) ? rmdir(host.c_str()) : unlink(host.c_str());
+	return r == 0 ? 1 : 0;
+}
+
+// ATTR_NORMAL makes an empty file (an existing file is emptied), ATTR_FOLDER
+// a folder (an existing one is fine). Non-zero on success.
+int hddCreate(const char *name, byte attr)
+{
+	std::string host, abs;
+	if (!enter(FileOp::Create) || !hostOf(name, &host, &abs) || abs == "/")
+		return 0;
+	if (attr == ATTR_FOLDER) {
+		if (mkdir(host.c_str(), 0755) == 0)
+			return 1;
+		return errno == EEXIST && isDir(host) ? 1 : 0;
+	}
+	if (attr != ATTR_NORMAL || isDir(host))
+		return 0;
+	int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return 0;
+	close(fd);
+	return 1;
+}
+
+int hddChangeDir(const char *dir)
+{
+	bool nonZero = config().chdirSuccessNonZero;
+	int ok = nonZero ? 1 : 0, failed = nonZero ? 0 : -1;
+	std::string host, abs;
+	if (!enter(FileOp::ChangeDir) || !hostOf(dir, &host, &abs) || !isDir(host))
+		return failed;
+	disk.cur = abs;
+	internal::firmwareSetCurrentDir(abs);
+	return ok;
+}
+
+int hddRename(const char *oldName, const char *newName)
+{
+	std::string from, to, fromAbs, toAbs;
+	if (!enter(FileOp::Rename) || !hostOf(oldName, &from, &fromAbs) ||
+	    !hostOf(newName, &to, &toAbs) || fromAbs == "/" || toAbs == "/")
+		return 0;
+	struct stat st;
+	if (stat(from.c_str(), &st) != 0)
+		return 0;
+	return std::rename(from.c_str(), to.c_str()) == 0 ? 1 : 0;
+}
+
+} // namespace host
+
+std::string hostPath(const std::string &receiverPath)
+{
+	std::string host;
+	return hostOf(receiverPath.c_str(), &host) ? host : std::string();
+}
+
+std::string currentDir()
+{
+	return disk.cur;
+}
+
+void failFileOp(FileOp op, int nth)
+{
+	int i = int(op);
+	if (i >= 0 && i < kFileOpCount)
+		disk.failCountdown[i] = nth > 0 ? nth : 0;
+}
+
+int fileOpCalls(FileOp op)
+{
+	int i = int(op);
+	return i >= 0 && i < kFileOpCount ? disk.calls[i] : 0;
+}
+
+int openFiles()
+{
+	return int(disk.open.size());
+}
+
+} // namespace sim

@@ -1,0 +1,69 @@
+// A cheaper fresh receiver for the fuzzers, which start one for every input,
+// thousands of times a second. reset() reloads the firmware libraries and
+// clears the whole OSD region table; here the libraries stay loaded (so every
+// address the layer found by symbol name stays valid) and their contents go
+// back to what they held right after the last reset().
+#include <cstring>
+
+#include "internal.h"
+
+namespace sim {
+
+void fuzzKeep();
+void fuzzReset();
+
+namespace {
+
+struct Kept {
+	bool valid = false;
+	byte time[8] = {};
+	FwTapTask taps[internal::kTapTaskSlots] = {};
+	dword curTap = 0;
+} kept;
+
+byte *timeBlock()
+{
+	auto *pointer = static_cast<byte **>(firmwareSymbol(FW_SYM_TIME_INFO));
+	return pointer ? *pointer : nullptr;
+}
+
+}   // namespace
+
+// Remembers the firmware objects as reset() left them; call it right after
+// reset(), before the code under test runs.
+void fuzzKeep()
+{
+	kept = Kept();
+	if (byte *block = timeBlock())
+		std::memcpy(kept.time, block, sizeof kept.time);
+	if (auto *table = static_cast<FwTapTask *>(firmwareSymbol(FW_SYM_TAP_TASK)))
+		std::memcpy(kept.taps, table, sizeof kept.taps);
+	if (auto *index = static_cast<dword *>(firmwareSymbol(FW_SYM_CUR_TAP_TASK)))
+		kept.curTap = *index;
+	kept.valid = true;
+}
+
+// reset(config()) without reloading the firmware libraries.
+void fuzzReset()
+{
+	const Config cfg = config();
+	internal::exitedFlag = false;
+	// Also clears the sizes of the regions that were live in the firmware's
+	// region table, the only entries anything wrote.
+	internal::resetOsd();
+	internal::resetDisk(cfg);
+	internal::resetMemory();
+	internal::resetClock(cfg);
+	internal::resetConsole();
+	if (kept.valid) {
+		if (byte *block = timeBlock())
+			std::memcpy(block, kept.time, sizeof kept.time);
+		if (auto *table = static_cast<FwTapTask *>(firmwareSymbol(FW_SYM_TAP_TASK)))
+			std::memcpy(table, kept.taps, sizeof kept.taps);
+		if (auto *index = static_cast<dword *>(firmwareSymbol(FW_SYM_CUR_TAP_TASK)))
+			*index = kept.curTap;
+	}
+	internal::firmwareSetCurrentDir(currentDir());
+}
+
+}   // namespace sim

@@ -1,0 +1,114 @@
+// The host's memory: counted blocks, a failure on request, and frees of
+// unknown pointers reported instead of crashing.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "internal.h"
+
+namespace sim
+{
+
+namespace
+{
+
+// A receiver has far less memory than this; anything larger is refused as
+// the host would refuse it.
+constexpr dword kMaxBlock = 64u << 20;
+// Fresh blocks are filled with this so that reading memory before writing it
+// shows up in tests instead of reading zeroes by luck.
+constexpr int kFreshFill = 0xA5;
+
+struct Memory {
+	std::unordered_map<void *, dword> blocks;
+	MemStats stats;
+	int failCountdown = 0;
+} memory;
+
+bool failThisCall()
+{
+	if (memory.failCountdown <= 0)
+		return false;
+	return --memory.failCountdown == 0;
+}
+
+} // namespace
+
+namespace internal
+{
+
+void resetMemory()
+{
+	for (auto &b : memory.blocks)
+		std::free(b.first);
+	memory = Memory();
+}
+
+} // namespace internal
+
+namespace host
+{
+
+void *memAlloc(dword size)
+{
+	memory.stats.allocCalls++;
+	if (failThisCall() || size > kMaxBlock)
+		return nullptr;
+	// malloc(0) may return null or a shared pointer; every block must be unique.
+	void *p = std::malloc(size ? size : 1);
+	if (!p)
+		return nullptr;
+	std::memset(p, kFreshFill, size);
+	memory.blocks[p] = size;
+	memory.stats.liveBlocks++;
+	memory.stats.liveBytes += size;
+	if (memory.stats.liveBytes > memory.stats.peakBytes)
+		memory.stats.peakBytes = memory.stats.liveBytes;
+	return p;
+}
+
+int memFree(void *block)
+{
+	if (!block)
+		return 0;
+	auto it = memory.blocks.find(block);
+	if (it == memory.blocks.end()) {
+		memory.stats.badFrees++;
+		std::fprintf(stderr,
+		             "simulated host: TAP_MemFree(%p) of a block it did not hand out\n",
+		             block);
+		return -1;
+	}
+	memory.stats.liveBlocks--;
+	memory.stats.liveBytes -= it->second;
+	std::free(block);
+	memory.blocks.erase(it);
+	return 0;
+}
+
+void memSet(void *block, byte value, dword length)
+{
+	if (block)
+		std::memset(block, value, length);
+}
+
+void memCpy(void *target, const void *source, dword length)
+{
+	if (target && source)
+		std::memmove(target, source, length);
+}
+
+} // namespace host
+
+MemStats mem()
+{
+	return memory.stats;
+}
+
+void failAlloc(int nth)
+{
+	memory.failCountdown = nth > 0 ? nth : 0;
+}
+
+} // namespace sim

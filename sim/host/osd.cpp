@@ -1,0 +1,410 @@
+// The OSD: numbered regions with real ARGB pixels, drawing calls that clip
+// to their region whatever coordinates they are given, and the screen that
+// TAP_Osd_Sync composes from the visible regions.
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "internal.h"
+
+namespace sim
+{
+
+namespace
+{
+
+constexpr int kFirstHandle = 128;
+constexpr int kLastHandle = 65535;
+// A receiver has room for a handful of regions; this many full-screen ones
+// already take 100 MB here.
+constexpr size_t kMaxRegions = 64;
+
+struct Osd {
+	std::map<int, std::unique_ptr<Region>> regions;
+	std::vector<int> order; // creation order
+	int nextHandle = kFirstHandle;
+	std::vector<uint32_t> screen =
+	        std::vector<uint32_t>(size_t(kScreenW) * kScreenH, 0xFF000000);
+	int syncs = 0;
+	bool normal = true;
+	std::vector<PutSCall> putS;
+} osd;
+
+// A rectangle of a region after clipping: columns x0..x1-1, rows y0..y1-1.
+struct Span {
+	int x0, y0, x1, y1;
+};
+
+// Coordinates arrive as 32-bit values of any size; working in 64 bits keeps
+// x + w from wrapping around into the region.
+bool clip(int64_t x, int64_t y, int64_t w, int64_t h, int W, int H, Span *s)
+{
+	int64_t x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+	int64_t x1 = x + w > W ? W : x + w, y1 = y + h > H ? H : y + h;
+	if (w <= 0 || h <= 0 || x0 >= x1 || y0 >= y1)
+		return false;
+	*s = Span{int(x0), int(y0), int(x1), int(y1)};
+	return true;
+}
+
+Region *find(int handle)
+{
+	auto it = osd.regions.find(handle);
+	return it == osd.regions.end() ? nullptr : it->second.get();
+}
+
+uint32_t &pixel(Region *r, int x, int y)
+{
+	return r->px[size_t(y) * size_t(r->w) + size_t(x)];
+}
+
+// Source-over of non-premultiplied ARGB.
+uint32_t over(uint32_t dst, uint32_t src)
+{
+	uint32_t sa = src >> 24;
+	if (sa == 255)
+		return src;
+	if (sa == 0)
+		return dst;
+	uint32_t da = dst >> 24;
+	uint32_t rest = da * (255 - sa);    // destination weight, times 255
+	uint32_t outA255 = sa * 255 + rest; // result alpha, times 255
+	uint32_t out = ((outA255 + 127) / 255) << 24;
+	for (int shift = 0; shift <= 16; shift += 8) {
+		uint32_t sc = (src >> shift) & 0xFF, dc = (dst >> shift) & 0xFF;
+		uint32_t c = (sc * sa * 255 + dc * rest + outA255 / 2) / outA255;
+		out |= c << shift;
+	}
+	return out;
+}
+
+void put(Region *r, int x, int y, uint32_t color, bool blend)
+{
+	uint32_t &p = pixel(r, x, y);
+	p = blend ? over(p, color) : color;
+}
+
+void fill(Region *r, int64_t x, int64_t y, int64_t w, int64_t h, uint32_t color)
+{
+	Span s;
+	if (!clip(x, y, w, h, r->w, r->h, &s))
+		return;
+	for (int yy = s.y0; yy < s.y1; yy++)
+		for (int xx = s.x0; xx < s.x1; xx++)
+			pixel(r, xx, yy) = color;
+}
+
+int takeHandle()
+{
+	for (int tries = 0; tries <= kLastHandle - kFirstHandle; tries++) {
+		int h = osd.nextHandle;
+		osd.nextHandle = h == kLastHandle ? kFirstHandle : h + 1;
+		if (!find(h))
+			return h;
+	}
+	return -1;
+}
+
+// The pixels of an image descriptor, handed one by one to a sink with their
+// position; stops early once the rows run past what the sink can use.
+template <typename Sink> bool decodeImage(const TapImage *gd, int lastUsefulRow, Sink sink)
+{
+	if (!gd || !gd->data || gd->dataFormat != 1 ||
+	    (gd->compressMethod != 2 && gd->compressMethod != 0))
+		return false;
+	const int w = gd->width, h = gd->height;
+	const uint64_t total = uint64_t(w) * h;
+	if (total == 0)
+		return true;
+	const uint8_t *in = static_cast<const uint8_t *>(gd->data);
+	auto word = [&in]() {
+		uint32_t v;
+		std::memcpy(&v, in, 4);
+		in += 4;
+		return v;
+	};
+	uint64_t done = 0;
+	const uint64_t last = uint64_t(lastUsefulRow);
+	auto useful = [&]() { return done < total && done / w <= last; };
+	auto emit = [&](uint32_t color) {
+		sink(int(done % w), int(done / w), color);
+		done++;
+	};
+	if (gd->compressMethod == 0) {
+		while (useful())
+			emit(word());
+		return true;
+	}
+	while (useful()) {
+		uint32_t head = word();
+		uint64_t count = head & 0x7FFFFFFF;
+		// A count of 0 cannot be in a well-formed stream; reading on would
+		// run past the data.
+		if (count == 0)
+			return false;
+		if (count > total - done)
+			count = total - done;
+		if (head & 0x80000000) {
+			uint32_t color = word();
+			while (count-- && useful())
+				emit(color);
+		} else {
+			while (count-- && useful())
+				emit(word());
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+namespace internal
+{
+
+void resetOsd()
+{
+	for (auto &r : osd.regions)
+		firmwareSetRegionSize(r.first, 0, 0);
+	osd = Osd();
+}
+
+} // namespace internal
+
+namespace host
+{
+
+int osdCreate(dword x, dword y, dword w, dword h, byte lutIdx, dword flags)
+{
+	(void)lutIdx;
+	if (w == 0 || h == 0 || x >= dword(kScreenW) || y >= dword(kScreenH) ||
+	    w > dword(kScreenW) - x || h > dword(kScreenH) - y || osd.regions.size() >= kMaxRegions)
+		return -1;
+	int handle = takeHandle();
+	if (handle < 0)
+		return -1;
+	auto r = std::make_unique<Region>();
+	r->handle = handle;
+	r->x = int(x);
+	r->y = int(y);
+	r->w = int(w);
+	r->h = int(h);
+	r->flags = flags;
+	r->px.assign(size_t(w) * h, 0);
+	osd.regions[handle] = std::move(r);
+	osd.order.push_back(handle);
+	internal::firmwareSetRegionSize(handle, int(w), int(h));
+	return handle;
+}
+
+int osdDelete(word rgn)
+{
+	auto it = osd.regions.find(rgn);
+	if (it == osd.regions.end())
+		return -1;
+	osd.regions.erase(it);
+	for (size_t i = 0; i < osd.order.size(); i++)
+		if (osd.order[i] == rgn) {
+			osd.order.erase(osd.order.begin() + long(i));
+			break;
+		}
+	internal::firmwareSetRegionSize(rgn, 0, 0);
+	return 0;
+}
+
+int osdSync()
+{
+	osd.screen.assign(size_t(kScreenW) * kScreenH, 0xFF000000);
+	for (int handle : osd.order) {
+		Region *r = find(handle);
+		if (r->flags & OSD_FLAG_HIDDEN)
+			continue;
+		for (int y = 0; y < r->h; y++)
+			for (int x = 0; x < r->w; x++) {
+				uint32_t &s =
+				        osd.screen[size_t(r->y + y) * kScreenW + size_t(r->x + x)];
+				s = over(s, pixel(r, x, y));
+			}
+	}
+	osd.syncs++;
+	return 0;
+}
+
+int osdFillBox(word rgn, dword x, dword y, dword w, dword h, dword color)
+{
+	Region *r = find(rgn);
+	if (!r)
+		return -1;
+	fill(r, x, y, w, h, color);
+	return 0;
+}
+
+// A frame of the given thickness, inside the rectangle.
+int osdDrawRectangle(word rgn, dword x, dword y, dword w, dword h, dword thick, dword color)
+{
+	Region *r = find(rgn);
+	if (!r)
+		return -1;
+	int64_t tw = thick < w ? thick : w, th = thick < h ? thick : h;
+	int64_t X = x, Y = y, W = w, H = h;
+	fill(r, X, Y, W, th, color);
+	fill(r, X, Y + H - th, W, th, color);
+	fill(r, X, Y, tw, H, color);
+	fill(r, X + W - tw, Y, tw, H, color);
+	return 0;
+}
+
+// One-pixel edges: c1 along the top and left, c2 along the bottom and right,
+// the inside filled.
+int osdDraw3dBoxFill(word rgn, dword x, dword y, dword w, dword h, dword c1, dword c2,
+                     dword fillColor)
+{
+	Region *r = find(rgn);
+	if (!r)
+		return -1;
+	int64_t X = x, Y = y, W = w, H = h;
+	if (W > 2 && H > 2)
+		fill(r, X + 1, Y + 1, W - 2, H - 2, fillColor);
+	fill(r, X, Y, W, 1, c1);
+	fill(r, X, Y, 1, H, c1);
+	fill(r, X, Y + H - 1, W, 1, c2);
+	fill(r, X + W - 1, Y, 1, H, c2);
+	return 0;
+}
+
+int osdPutGd(word rgn, int x, int y, const TapImage *gd, int sprite)
+{
+	Region *r = find(rgn);
+	if (!r)
+		return -1;
+	int64_t lastRow = int64_t(r->h) - 1 - y;
+	if (lastRow < 0)
+		return gd ? 0 : -1;
+	bool blend = sprite != 0;
+	bool ok = decodeImage(gd, int(lastRow > 0x7FFFFFFF ? 0x7FFFFFFF : lastRow),
+	                      [&](int ix, int iy, uint32_t color) {
+		                      int64_t px = int64_t(x) + ix, py = int64_t(y) + iy;
+		                      if (px >= 0 && py >= 0 && px < r->w && py < r->h)
+			                      put(r, int(px), int(py), color, blend);
+	                      });
+	return ok ? 0 : -1;
+}
+
+int osdCopy(word src, word dst, dword x, dword y, dword w, dword h, dword dx, dword dy, int sprite)
+{
+	Region *s = find(src), *d = find(dst);
+	if (!s || !d)
+		return -1;
+	Span a;
+	if (!clip(x, y, w, h, s->w, s->h, &a))
+		return 0;
+	// Shift into the target, clip there, and take the same part of the source.
+	int64_t ox = int64_t(dx) - int64_t(x), oy = int64_t(dy) - int64_t(y);
+	Span b;
+	if (!clip(a.x0 + ox, a.y0 + oy, a.x1 - a.x0, a.y1 - a.y0, d->w, d->h, &b))
+		return 0;
+	int cw = b.x1 - b.x0, ch = b.y1 - b.y0;
+	int sx = int(b.x0 - ox), sy = int(b.y0 - oy);
+	std::vector<uint32_t> block(size_t(cw) * ch);
+	for (int yy = 0; yy < ch; yy++)
+		for (int xx = 0; xx < cw; xx++)
+			block[size_t(yy) * cw + xx] = pixel(s, sx + xx, sy + yy);
+	for (int yy = 0; yy < ch; yy++)
+		for (int xx = 0; xx < cw; xx++)
+			put(d, b.x0 + xx, b.y0 + yy, block[size_t(yy) * cw + xx], sprite != 0);
+	return 0;
+}
+
+// A block of w x h pixels from the host's allocator (the caller frees it
+// with TAP_MemFree); pixels outside the region are 0.
+byte *osdSaveBox(word rgn, dword x, dword y, dword w, dword h)
+{
+	Region *r = find(rgn);
+	uint64_t bytes = uint64_t(w) * h * 4;
+	if (!r || bytes == 0 || bytes > 0xFFFFFFFFu)
+		return nullptr;
+	auto *block = static_cast<byte *>(memAlloc(dword(bytes)));
+	if (!block)
+		return nullptr;
+	for (uint64_t row = 0; row < h; row++)
+		for (uint64_t col = 0; col < w; col++) {
+			uint64_t px = x + col, py = y + row;
+			uint32_t v = px < uint64_t(r->w) && py < uint64_t(r->h)
+			                     ? pixel(r, int(px), int(py))
+			                     : 0;
+			std::memcpy(block + (row * w + col) * 4, &v, 4);
+		}
+	return block;
+}
+
+void osdRestoreBox(word rgn, dword x, dword y, dword w, dword h, void *data)
+{
+	Region *r = find(rgn);
+	Span s;
+	if (!r || !data || !clip(x, y, w, h, r->w, r->h, &s))
+		return;
+	const byte *in = static_cast<const byte *>(data);
+	for (int yy = s.y0; yy < s.y1; yy++)
+		for (int xx = s.x0; xx < s.x1; xx++) {
+			uint64_t i = (uint64_t(yy) - y) * w + (uint64_t(xx) - x);
+			std::memcpy(&pixel(r, xx, yy), in + i * 4, 4);
+		}
+}
+
+void exitNormal()
+{
+	osd.normal = false;
+}
+
+void enterNormal()
+{
+	osd.normal = true;
+}
+
+} // namespace host
+
+const Region *region(int handle)
+{
+	return find(handle);
+}
+
+std::vector<int> regions()
+{
+	return osd.order;
+}
+
+const std::vector<uint32_t> &screen()
+{
+	return osd.screen;
+}
+
+int syncCount()
+{
+	return osd.syncs;
+}
+
+bool normalMode()
+{
+	return osd.normal;
+}
+
+const std::vector<PutSCall> &putSCalls()
+{
+	return osd.putS;
+}
+
+namespace internal
+{
+
+void recordPutS(const PutSCall &call)
+{
+	osd.putS.push_back(call);
+}
+
+Region *findRegion(int handle)
+{
+	return find(handle);
+}
+
+} // namespace internal
+
+} // namespace sim

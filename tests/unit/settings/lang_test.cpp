@@ -1,0 +1,181 @@
+// Language string files: loading, fallback, escapes and the INI state of the
+// caller.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "lng_texts.inc"
+
+namespace
+{
+
+struct LangTest : DiskTest {
+	void language(int index)
+	{
+		LangUnloadStrings();
+		INICloseFile();
+		cfg.language = index;
+		sim::reset(cfg);
+		ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+	}
+	static std::vector<std::string> loaded()
+	{
+		std::vector<std::string> out;
+		for (dword i = 0; i < LangNrStrings; i++)
+			out.push_back(LangGetString(i));
+		return out;
+	}
+};
+
+} // namespace
+
+TEST_F(LangTest, FallbackDisabledLinesAndEscapes)
+{
+	const std::string file = "; texts\r\n"
+	                         "en_000=Zero\r\nde_000=Null\r\n"
+	                         "en_001=One\r\nde_001=\r\n"
+	                         "en_002=Two\r\n"
+	                         "de_003=Drei\r\n"
+	                         "en_004=Four\r\n#de_004=Vier\r\n"
+	                         "en_005=a\\nb\\rc\\x\\\\n\\\r\n";
+	struct Case {
+		int fallback;
+		std::vector<std::string> expected;
+	} cases[] = {
+	        {0, {"Null", "One", "Two", "Drei", "Four", "a\nb\rc\\x\\\n\\"}},
+	        {-1, {"Null", "", "", "Drei", "", ""}},
+	};
+	put("/ProgramFiles/Settings/t.lng", file);
+	language(2);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.fallback);
+		EXPECT_EQ(LangLoadStrings("t.lng", 6, c.fallback, "App"), INILOCATION_AtSettings);
+		EXPECT_EQ(loaded(), c.expected);
+	}
+	EXPECT_STREQ(LangGetString(6), "");
+	EXPECT_STREQ(LangGetStringDefault(6, "dflt"), "dflt");
+	EXPECT_STREQ(LangGetStringDefault(1, "dflt"), "dflt"); // empty text
+	EXPECT_STREQ(LangGetStringDefault(1, nullptr), "");
+	EXPECT_STREQ(LangGetStringDefault(0, "dflt"), "Null");
+}
+
+TEST_F(LangTest, LongValuesAndLargeNumbers)
+{
+	std::string file = "en_000=" + std::string(250, 'a') + "\r\n";
+	file += "en_001=" + std::string(199, 'b') + "\\n\r\n"; // 201 characters before escapes
+	file += "en_1000=thousand\r\nen_999=last three\r\n";
+	put("/DataFiles/t.lng", file);
+	ASSERT_EQ(LangLoadStrings("t.lng", 1001, 0, nullptr), INILOCATION_AtCurrentDir);
+	EXPECT_EQ(LangNrStrings, 1001u);
+	EXPECT_EQ(std::string(LangGetString(0)), std::string(200, 'a'));
+	EXPECT_EQ(std::string(LangGetString(1)), std::string(199, 'b') + "\\");
+	EXPECT_STREQ(LangGetString(999), "last three");
+	EXPECT_STREQ(LangGetString(1000), "thousand");
+	EXPECT_STREQ(LangGetString(500), "");
+}
+
+TEST_F(LangTest, RefusedLoadsLeaveNothingLoaded)
+{
+	put("/DataFiles/t.lng", "en_000=Zero\r\n");
+	struct Case {
+		const char *name;
+		int language;
+		dword count;
+		int fallback;
+		const char *file;
+	} cases[] = {
+	        {"receiver language without a code", 25, 1, 0, "t.lng"},
+	        {"receiver language 20", 20, 1, 0, "t.lng"},
+	        {"fallback index 20", 0, 1, 20, "t.lng"},
+	        {"a million strings", 0, 1000000, 0, "t.lng"},
+	        {"no file anywhere", 0, 1, 0, "none.lng"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		language(c.language);
+		// Strings loaded before are dropped by the refused load.
+		if (iso639_1(dword(c.language)))
+			ASSERT_EQ(LangLoadStrings("t.lng", 1, 0, nullptr),
+			          INILOCATION_AtCurrentDir);
+		EXPECT_EQ(LangLoadStrings(c.file, c.count, c.fallback, nullptr), 0);
+		EXPECT_EQ(LangNrStrings, 0u);
+		EXPECT_EQ(LangStrings, nullptr);
+		EXPECT_EQ(LangStringPtr, nullptr);
+		EXPECT_STREQ(LangGetString(0), "");
+		EXPECT_STREQ(LangGetStringDefault(0, "Default"), "Default");
+		EXPECT_EQ(sim::mem().liveBlocks, 0);
+		EXPECT_EQ(sim::currentDir(), "/DataFiles");
+	}
+}
+
+// The loader borrows the one INI state: a caller's open file must be the same
+// afterwards, whether the load worked, found nothing, or ran out of memory at
+// any of its allocations.
+TEST_F(LangTest, CallersOpenFileSurvivesEveryOutcome)
+{
+	put("/ProgramFiles/Settings/App/t.lng", "en_000=Zero\r\nen_001=One\r\n");
+	put("/DataFiles/caller.ini", "Mine=yes\r\n");
+	for (int failAt = 0;; failAt++) {
+		SCOPED_TRACE(failAt);
+		ASSERT_EQ(INIOpenFile("caller.ini", nullptr), INILOCATION_AtCurrentDir);
+		char *buffer = INIBuffer;
+		dword size = BufferSize;
+		long blocks = sim::mem().liveBlocks;
+		long calls = sim::mem().allocCalls;
+
+		sim::failAlloc(failAt);
+		int r = LangLoadStrings("t.lng", 2, 0, "App");
+		bool reached = failAt > 0 && sim::mem().allocCalls - calls >= failAt;
+		sim::failAlloc(0);
+
+		EXPECT_EQ(INIBuffer, buffer);
+		EXPECT_EQ(BufferSize, size);
+		EXPECT_EQ(value("Mine"), "yes");
+		EXPECT_EQ(sim::currentDir(), "/DataFiles");
+		if (failAt && reached) {
+			EXPECT_EQ(r, 0);
+			EXPECT_EQ(LangNrStrings, 0u);
+			EXPECT_EQ(LangStrings, nullptr);
+			EXPECT_EQ(LangStringPtr, nullptr);
+			EXPECT_EQ(sim::mem().liveBlocks, blocks);
+		} else {
+			EXPECT_EQ(r, INILOCATION_AtAppName);
+			EXPECT_EQ(loaded(), (std::vector<std::string>{"Zero", "One"}));
+			EXPECT_EQ(sim::mem().liveBlocks, blocks + 2);
+		}
+		LangUnloadStrings();
+		EXPECT_EQ(sim::mem().liveBlocks, blocks);
+		INICloseFile();
+		if (failAt && !reached)
+			break;
+	}
+	// Without a language file the caller's file survives too.
+	ASSERT_EQ(INIOpenFile("caller.ini", nullptr), INILOCATION_AtCurrentDir);
+	EXPECT_EQ(LangLoadStrings("none.lng", 2, 0, "App"), 0);
+	EXPECT_EQ(value("Mine"), "yes");
+}
+
+// The shipped language file, as Python reads it, is what the loader loads for
+// each of its languages; the names fit their 31-byte slots.
+TEST_F(LangTest, ShippedLanguageFileLoadsEveryLanguage)
+{
+	std::ifstream in(std::string(TEST_DATA_DIR) + "/Chronavel.lng", std::ios::binary);
+	std::stringstream bytes;
+	bytes << in.rdbuf();
+	put("/ProgramFiles/Settings/Chronavel.lng", bytes.str());
+	int current = -1;
+	for (const LngText &t : kLngTexts) {
+		if (t.language != current) {
+			current = t.language;
+			language(current);
+			ASSERT_EQ(LangLoadStrings("Chronavel.lng", 47, 0, "Chronavel"),
+			          INILOCATION_AtSettings);
+		}
+		SCOPED_TRACE(testing::Message() << "language " << t.language << " id " << t.id);
+		EXPECT_STREQ(LangGetString(t.id), t.text);
+		EXPECT_NE(t.text[0], '\0');
+		if (t.id >= 1 && t.id <= 27)
+			EXPECT_LE(std::strlen(t.text), 31u);
+	}
+}

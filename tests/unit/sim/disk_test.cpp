@@ -1,0 +1,273 @@
+// The receiver's disk: names relative to the current folder, a root that
+// cannot be left, and failures on request.
+#include "simfixture.h"
+
+#include <cstring>
+#include <functional>
+
+using DiskTest = SimTest;
+
+TEST_F(DiskTest, NamesResolveAgainstTheCurrentFolderAndStayUnderTheRoot)
+{
+	struct {
+		const char *name, *receiver;
+	} cases[] = {
+	        {"a.txt", "/ProgramFiles/a.txt"},
+	        {"Settings/DST.ini", "/ProgramFiles/Settings/DST.ini"},
+	        {"./Settings/../x", "/ProgramFiles/x"},
+	        {"..", "/"},
+	        {"../..", "/"},
+	        {"../../x", "/x"},
+	        {"../../../../etc/passwd", "/etc/passwd"},
+	        {"/../..", "/"},
+	        {"/../../etc/passwd", "/etc/passwd"},
+	        {"//ProgramFiles///Settings/", "/ProgramFiles/Settings"},
+	        {"/", "/"},
+	};
+	for (auto &c : cases)
+		EXPECT_EQ(sim::hostPath(c.name),
+		          c.receiver == std::string("/") ? root : root + c.receiver)
+		        << c.name;
+	EXPECT_EQ(sim::hostPath(""), "");
+}
+
+TEST_F(DiskTest, DotDotNeverReachesTheHostOutsideTheRoot)
+{
+	// A file next to the disk root, where "../" of the root would point.
+	std::string outside = root + "-outside";
+	std::ofstream(outside) << "secret";
+	std::string leaf = outside.substr(outside.rfind('/') + 1);
+	const std::string names[] = {"../" + leaf, "../../" + leaf, "/../" + leaf,
+	                             "../../../.." + root + "-outside"};
+	for (const std::string &n : names) {
+		EXPECT_EQ(TAP_Hdd_Exist(n.c_str()), 0) << n;
+		EXPECT_EQ(TAP_Hdd_Fopen(n.c_str()), nullptr) << n;
+		EXPECT_EQ(TAP_Hdd_Delete(n.c_str()), 0) << n;
+	}
+	EXPECT_EQ(TAP_Hdd_ChangeDir("/../../.."), 1);
+	EXPECT_EQ(sim::currentDir(), "/");
+	EXPECT_EQ(TAP_Hdd_ChangeDir(".."), 1);
+	EXPECT_EQ(sim::currentDir(), "/");
+	EXPECT_EQ(TAP_Hdd_Rename(("../" + leaf).c_str(), "stolen"), 0);
+	EXPECT_EQ(TAP_Hdd_Create(("../" + leaf).c_str(), ATTR_NORMAL), 1); // lands under the root
+	EXPECT_TRUE(hostExists("/" + leaf));
+	std::ifstream in(outside);
+	std::string text;
+	in >> text;
+	EXPECT_EQ(text, "secret");
+	std::filesystem::remove(outside);
+}
+
+TEST_F(DiskTest, ChangeDirTakesAbsoluteRelativeAndSeveralComponents)
+{
+	std::filesystem::create_directories(root + "/ProgramFiles/Settings/Fonts");
+	EXPECT_EQ(sim::currentDir(), "/ProgramFiles");
+	EXPECT_EQ(TAP_Hdd_ChangeDir("Settings/Fonts"), 1);
+	EXPECT_EQ(sim::currentDir(), "/ProgramFiles/Settings/Fonts");
+	EXPECT_EQ(TAP_Hdd_ChangeDir("../.."), 1);
+	EXPECT_EQ(sim::currentDir(), "/ProgramFiles");
+	EXPECT_EQ(TAP_Hdd_ChangeDir("/ProgramFiles/Settings"), 1);
+	EXPECT_EQ(sim::currentDir(), "/ProgramFiles/Settings");
+	// A folder that is not there, a file, null and "" leave the folder as it is.
+	writeHostFile("/ProgramFiles/Settings/DST.ini", "x");
+	for (const char *bad :
+	     {"Missing", "DST.ini", "Fonts/Missing/..", "", (const char *)nullptr}) {
+		EXPECT_EQ(TAP_Hdd_ChangeDir(bad), 0) << (bad ? bad : "null");
+		EXPECT_EQ(sim::currentDir(), "/ProgramFiles/Settings");
+	}
+}
+
+TEST_F(DiskTest, ChangeDirReportsInEitherConvention)
+{
+	for (bool nonZero : {true, false}) {
+		cfg.chdirSuccessNonZero = nonZero;
+		restart();
+		int ok = nonZero ? 1 : 0, failed = nonZero ? 0 : -1;
+		EXPECT_EQ(TAP_Hdd_ChangeDir("/ProgramFiles"), ok);
+		EXPECT_EQ(TAP_Hdd_ChangeDir("Settings"), ok);
+		EXPECT_EQ(TAP_Hdd_ChangeDir("NoSuchFolder"), failed);
+		EXPECT_EQ(TAP_Hdd_ChangeDir(nullptr), failed);
+		EXPECT_EQ(sim::currentDir(), "/ProgramFiles/Settings");
+	}
+}
+
+TEST_F(DiskTest, FilesReadWriteSeekAndLength)
+{
+	EXPECT_EQ(TAP_Hdd_Create("f.bin", ATTR_NORMAL), 1);
+	EXPECT_EQ(readHostFile("/ProgramFiles/f.bin"), "");
+	TapFile *f = TAP_Hdd_Fopen("f.bin");
+	ASSERT_NE(f, nullptr);
+	EXPECT_EQ(sim::openFiles(), 1);
+	EXPECT_EQ(TAP_Hdd_Fwrite("abcdefgh", 4, 2, f), 2u);
+	EXPECT_EQ(TAP_Hdd_Flen(f), 8u);
+	EXPECT_EQ(TAP_Hdd_Fseek(f, 2, SEEK_ORIGIN_START), 2u);
+	char buf[16] = {};
+	EXPECT_EQ(TAP_Hdd_Fread(buf, 3, 1, f), 1u);
+	EXPECT_STREQ(buf, "cde");
+	EXPECT_EQ(TAP_Hdd_Fseek(f, 1, 1), 6u); // from the current position
+	EXPECT_EQ(TAP_Hdd_Fread(buf, 1, 8, f), 2u);
+	EXPECT_EQ(std::string(buf, 2), "gh");
+	EXPECT_EQ(TAP_Hdd_Fseek(f, -3, SEEK_ORIGIN_END), 5u);
+	// Items are counted whole: 3 bytes left give one item of 2.
+	EXPECT_EQ(TAP_Hdd_Fread(buf, 2, 4, f), 1u);
+	EXPECT_EQ(TAP_Hdd_Fseek(f, 0, SEEK_ORIGIN_END), 8u);
+	EXPECT_EQ(TAP_Hdd_Fwrite("XY", 2, 1, f), 1u);
+	// Seeks before the start or with an unknown origin are refused.
+	EXPECT_EQ(TAP_Hdd_Fseek(f, -1, SEEK_ORIGIN_START), 0xFFFFFFFFu);
+	EXPECT_EQ(TAP_Hdd_Fseek(f, 0, 7), 0xFFFFFFFFu);
+	EXPECT_EQ(TAP_Hdd_Fread(buf, 0, 5, f), 0u);
+	EXPECT_EQ(TAP_Hdd_Fread(nullptr, 1, 5, f), 0u);
+	TAP_Hdd_Fclose(f);
+	EXPECT_EQ(sim::openFiles(), 0);
+	EXPECT_EQ(readHostFile("/ProgramFiles/f.bin"), "abcdefghXY");
+}
+
+TEST_F(DiskTest, ClosedAndForeignHandlesAreRefusedSafely)
+{
+	writeHostFile("/ProgramFiles/f", "data");
+	TapFile *f = TAP_Hdd_Fopen("f");
+	ASSERT_NE(f, nullptr);
+	TAP_Hdd_Fclose(f);
+	char buf[4];
+	int junk[8] = {};
+	auto *foreign = reinterpret_cast<TapFile *>(junk);
+	for (TapFile *h : {f, foreign, (TapFile *)nullptr}) {
+		EXPECT_EQ(TAP_Hdd_Fread(buf, 1, 4, h), 0u);
+		EXPECT_EQ(TAP_Hdd_Fwrite("x", 1, 1, h), 0u);
+		EXPECT_EQ(TAP_Hdd_Flen(h), 0u);
+		EXPECT_EQ(TAP_Hdd_Fseek(h, 0, 0), 0xFFFFFFFFu);
+		TAP_Hdd_Fclose(h);
+	}
+	EXPECT_EQ(sim::openFiles(), 0);
+	EXPECT_EQ(readHostFile("/ProgramFiles/f"), "data");
+}
+
+TEST_F(DiskTest, OpenTakesOnlyExistingFiles)
+{
+	EXPECT_EQ(TAP_Hdd_Fopen("missing"), nullptr);
+	EXPECT_EQ(TAP_Hdd_Fopen("Settings"), nullptr);
+	EXPECT_EQ(TAP_Hdd_Fopen(nullptr), nullptr);
+	EXPECT_EQ(TAP_Hdd_Fopen(""), nullptr);
+	EXPECT_EQ(sim::openFiles(), 0);
+	EXPECT_FALSE(hostExists("/ProgramFiles/missing"));
+}
+
+TEST_F(DiskTest, ExistCreateAndDeleteFilesAndFolders)
+{
+	EXPECT_EQ(TAP_Hdd_Exist("Settings"), 1);
+	EXPECT_EQ(TAP_Hdd_Exist("New"), 0);
+	EXPECT_EQ(TAP_Hdd_Create("New", ATTR_FOLDER), 1);
+	EXPECT_EQ(TAP_Hdd_Create("New", ATTR_FOLDER), 1); // already there
+	EXPECT_TRUE(std::filesystem::is_directory(root + "/ProgramFiles/New"));
+	EXPECT_EQ(TAP_Hdd_Create("New", ATTR_NORMAL), 0); // a folder of that name
+	EXPECT_EQ(TAP_Hdd_Create("New/f", ATTR_NORMAL), 1);
+	writeHostFile("/ProgramFiles/New/f", "old");
+	EXPECT_EQ(TAP_Hdd_Create("New/f", ATTR_NORMAL), 1); // emptied
+	EXPECT_EQ(readHostFile("/ProgramFiles/New/f"), "");
+	EXPECT_EQ(TAP_Hdd_Create("New/f", ATTR_FOLDER), 0);
+	EXPECT_EQ(TAP_Hdd_Create("g", 0x12), 0);
+	EXPECT_EQ(TAP_Hdd_Delete("New"), 0); // not empty
+	EXPECT_EQ(TAP_Hdd_Delete("New/f"), 1);
+	EXPECT_EQ(TAP_Hdd_Delete("New/f"), 0);
+	EXPECT_EQ(TAP_Hdd_Delete("New"), 1);
+	EXPECT_EQ(TAP_Hdd_Exist("New"), 0);
+	// The root itself is neither made nor removed.
+	EXPECT_EQ(TAP_Hdd_Delete("/"), 0);
+	EXPECT_EQ(TAP_Hdd_Delete("../.."), 0);
+	EXPECT_EQ(TAP_Hdd_Create("/", ATTR_FOLDER), 0);
+	EXPECT_TRUE(std::filesystem::is_directory(root));
+}
+
+TEST_F(DiskTest, RenameReplacesTheTargetInOneStep)
+{
+	writeHostFile("/ProgramFiles/new.tmp", "new");
+	writeHostFile("/ProgramFiles/DST.ini", "old");
+	EXPECT_NE(TAP_Hdd_Rename("new.tmp", "DST.ini"), 0);
+	EXPECT_FALSE(hostExists("/ProgramFiles/new.tmp"));
+	EXPECT_EQ(readHostFile("/ProgramFiles/DST.ini"), "new");
+	EXPECT_EQ(TAP_Hdd_Rename("missing", "other"), 0);
+	EXPECT_EQ(TAP_Hdd_Rename(nullptr, "other"), 0);
+	EXPECT_EQ(TAP_Hdd_Rename("DST.ini", nullptr), 0);
+	EXPECT_EQ(TAP_Hdd_Rename("DST.ini", "/"), 0);
+	EXPECT_EQ(readHostFile("/ProgramFiles/DST.ini"), "new");
+}
+
+// Each operation, made to fail on its second call, reports the failure and
+// leaves the disk as it was; the call after it works again.
+TEST_F(DiskTest, NthCallOfEachOperationFailsWithoutEffect)
+{
+	using sim::FileOp;
+	writeHostFile("/ProgramFiles/f", "0123456789");
+	char buf[4];
+	struct Case {
+		FileOp op;
+		std::function<bool()> call; // true when the call worked
+	};
+	TapFile *h = nullptr;
+	const Case cases[] = {
+	        {FileOp::Open, [&] { return (h = TAP_Hdd_Fopen("f")) != nullptr; }},
+	        {FileOp::Read, [&] { return TAP_Hdd_Fread(buf, 1, 2, h) == 2; }},
+	        {FileOp::Write, [&] { return TAP_Hdd_Fwrite("ab", 1, 2, h) == 2; }},
+	        {FileOp::Seek, [&] { return TAP_Hdd_Fseek(h, 1, 0) == 1; }},
+	        {FileOp::Len, [&] { return TAP_Hdd_Flen(h) == 10; }},
+	        {FileOp::Exist, [&] { return TAP_Hdd_Exist("f") != 0; }},
+	        {FileOp::Create, [&] { return TAP_Hdd_Create("c", ATTR_FOLDER) != 0; }},
+	        {FileOp::ChangeDir, [&] { return TAP_Hdd_ChangeDir("/ProgramFiles") == 1; }},
+	};
+	for (const Case &c : cases) {
+		restart();
+		h = TAP_Hdd_Fopen("f");
+		ASSERT_NE(h, nullptr);
+		int before = sim::fileOpCalls(c.op);
+		sim::failFileOp(c.op, 2);
+		EXPECT_TRUE(c.call()) << int(c.op);
+		EXPECT_FALSE(c.call()) << int(c.op);
+		EXPECT_TRUE(c.call()) << int(c.op);
+		EXPECT_EQ(sim::fileOpCalls(c.op), before + 3);
+		TAP_Hdd_Fclose(h);
+		std::filesystem::remove(root + "/ProgramFiles/c");
+	}
+}
+
+TEST_F(DiskTest, FailedCallsChangeNothing)
+{
+	using sim::FileOp;
+	writeHostFile("/ProgramFiles/f", "keep");
+	sim::failFileOp(FileOp::Delete, 1);
+	EXPECT_EQ(TAP_Hdd_Delete("f"), 0);
+	EXPECT_TRUE(hostExists("/ProgramFiles/f"));
+	sim::failFileOp(FileOp::Rename, 1);
+	EXPECT_EQ(TAP_Hdd_Rename("f", "g"), 0);
+	EXPECT_TRUE(hostExists("/ProgramFiles/f"));
+	sim::failFileOp(FileOp::Create, 1);
+	EXPECT_EQ(TAP_Hdd_Create("f", ATTR_NORMAL), 0);
+	EXPECT_EQ(readHostFile("/ProgramFiles/f"), "keep");
+	sim::failFileOp(FileOp::ChangeDir, 1);
+	EXPECT_EQ(TAP_Hdd_ChangeDir("Settings"), 0);
+	EXPECT_EQ(sim::currentDir(), "/ProgramFiles");
+	TapFile *h = TAP_Hdd_Fopen("f");
+	sim::failFileOp(FileOp::Write, 1);
+	EXPECT_EQ(TAP_Hdd_Fwrite("xx", 1, 2, h), 0u);
+	sim::failFileOp(FileOp::Close, 1);
+	TAP_Hdd_Fclose(h);
+	EXPECT_EQ(sim::openFiles(), 1); // the failed close kept it open
+	TAP_Hdd_Fclose(h);
+	EXPECT_EQ(sim::openFiles(), 0);
+	EXPECT_EQ(readHostFile("/ProgramFiles/f"), "keep");
+	// A cancelled failure does not happen.
+	sim::failFileOp(FileOp::Exist, 1);
+	sim::failFileOp(FileOp::Exist, 0);
+	EXPECT_EQ(TAP_Hdd_Exist("f"), 1);
+}
+
+TEST_F(DiskTest, ResetClosesFilesAndStartsInTheStartFolder)
+{
+	writeHostFile("/ProgramFiles/f", "x");
+	ASSERT_NE(TAP_Hdd_Fopen("f"), nullptr);
+	TAP_Hdd_ChangeDir("Settings");
+	cfg.startDir = "/ProgramFiles/Settings/";
+	restart();
+	EXPECT_EQ(sim::openFiles(), 0);
+	EXPECT_EQ(sim::currentDir(), "/ProgramFiles/Settings");
+	EXPECT_EQ(sim::fileOpCalls(sim::FileOp::Open), 0);
+}

@@ -1,0 +1,113 @@
+// The host's memory accounting and its failure on request.
+#include "simfixture.h"
+
+#include <set>
+
+using MemoryTest = SimTest;
+
+TEST_F(MemoryTest, AccountingFollowsAllocAndFree)
+{
+	void *a = TAP_MemAlloc(100);
+	void *b = TAP_MemAlloc(50);
+	ASSERT_TRUE(a && b);
+	sim::MemStats m = sim::mem();
+	EXPECT_EQ(m.liveBlocks, 2);
+	EXPECT_EQ(m.liveBytes, 150);
+	EXPECT_EQ(m.peakBytes, 150);
+	EXPECT_EQ(m.allocCalls, 2);
+	EXPECT_EQ(TAP_MemFree(a), 0);
+	void *c = TAP_MemAlloc(20);
+	m = sim::mem();
+	EXPECT_EQ(m.liveBlocks, 2);
+	EXPECT_EQ(m.liveBytes, 70);
+	EXPECT_EQ(m.peakBytes, 150);
+	EXPECT_EQ(m.allocCalls, 3);
+	TAP_MemFree(b);
+	TAP_MemFree(c);
+	EXPECT_EQ(sim::mem().liveBlocks, 0);
+	EXPECT_EQ(sim::mem().liveBytes, 0);
+	EXPECT_EQ(sim::mem().badFrees, 0);
+}
+
+TEST_F(MemoryTest, ZeroSizedBlocksAreValidAndUnique)
+{
+	std::set<void *> seen;
+	for (int i = 0; i < 8; i++) {
+		void *p = TAP_MemAlloc(0);
+		ASSERT_NE(p, nullptr);
+		EXPECT_TRUE(seen.insert(p).second);
+	}
+	EXPECT_EQ(sim::mem().liveBlocks, 8);
+	EXPECT_EQ(sim::mem().liveBytes, 0);
+	for (void *p : seen)
+		EXPECT_EQ(TAP_MemFree(p), 0);
+	EXPECT_EQ(sim::mem().liveBlocks, 0);
+}
+
+TEST_F(MemoryTest, NthAllocationFailsOnceAndIsStillCounted)
+{
+	for (int nth = 1; nth <= 3; nth++) {
+		restart();
+		sim::failAlloc(nth);
+		for (int call = 1; call <= 4; call++) {
+			void *p = TAP_MemAlloc(16);
+			EXPECT_EQ(p == nullptr, call == nth) << "nth " << nth << " call " << call;
+		}
+		EXPECT_EQ(sim::mem().allocCalls, 4);
+		EXPECT_EQ(sim::mem().liveBlocks, 3);
+	}
+}
+
+TEST_F(MemoryTest, FailureCanBeCancelledAndIsDroppedByReset)
+{
+	sim::failAlloc(1);
+	sim::failAlloc(0);
+	EXPECT_NE(TAP_MemAlloc(8), nullptr);
+	sim::failAlloc(2);
+	restart();
+	EXPECT_NE(TAP_MemAlloc(8), nullptr);
+	EXPECT_NE(TAP_MemAlloc(8), nullptr);
+}
+
+TEST_F(MemoryTest, UnknownAndDoubleFreesAreReportedNotFatal)
+{
+	int onStack = 0;
+	void *p = TAP_MemAlloc(32);
+	EXPECT_EQ(TAP_MemFree(p), 0);
+	testing::internal::CaptureStderr();
+	EXPECT_NE(TAP_MemFree(p), 0);
+	EXPECT_NE(TAP_MemFree(&onStack), 0);
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("TAP_MemFree"), std::string::npos);
+	EXPECT_EQ(sim::mem().badFrees, 2);
+	EXPECT_EQ(TAP_MemFree(nullptr), 0);
+	EXPECT_EQ(sim::mem().badFrees, 2);
+	EXPECT_EQ(sim::mem().liveBlocks, 0);
+}
+
+TEST_F(MemoryTest, OversizedRequestsAreRefused)
+{
+	EXPECT_EQ(TAP_MemAlloc(0xFFFFFFFFu), nullptr);
+	EXPECT_EQ(sim::mem().liveBlocks, 0);
+	EXPECT_EQ(sim::mem().allocCalls, 1);
+}
+
+TEST_F(MemoryTest, MemSetAndMemCpy)
+{
+	auto *a = static_cast<byte *>(TAP_MemAlloc(16));
+	auto *b = static_cast<byte *>(TAP_MemAlloc(16));
+	TAP_MemSet(a, 0x5C, 16);
+	TAP_MemCpy(b, a, 16);
+	for (int i = 0; i < 16; i++)
+		EXPECT_EQ(b[i], 0x5C);
+	// Overlapping copies move the bytes as a whole.
+	for (int i = 0; i < 16; i++)
+		a[i] = byte(i);
+	TAP_MemCpy(a + 2, a, 10);
+	for (int i = 0; i < 10; i++)
+		EXPECT_EQ(a[i + 2], i);
+	TAP_MemSet(nullptr, 0, 4);
+	TAP_MemCpy(nullptr, a, 4);
+	TAP_MemFree(a);
+	TAP_MemFree(b);
+}

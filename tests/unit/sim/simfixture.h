@@ -1,0 +1,54 @@
+// A fresh simulated receiver on an empty temporary disk for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "sim.h"
+
+class SimTest : public ::testing::Test
+{
+      protected:
+	void SetUp() override
+	{
+		std::string tmpl = std::filesystem::temp_directory_path() / "simcore-XXXXXX";
+		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+		root = tmpl;
+		std::filesystem::create_directories(root + "/ProgramFiles/Settings");
+		cfg.diskRoot = root;
+		sim::reset(cfg);
+	}
+	void TearDown() override
+	{
+		std::error_code ec;
+		std::filesystem::remove_all(root, ec);
+	}
+	// Starts again with the changed configuration.
+	void restart()
+	{
+		sim::reset(cfg);
+	}
+	void writeHostFile(const std::string &rel, const std::string &text)
+	{
+		std::ofstream(root + rel, std::ios::binary) << text;
+	}
+	std::string readHostFile(const std::string &rel)
+	{
+		std::ifstream in(root + rel, std::ios::binary);
+		std::stringstream s;
+		s << in.rdbuf();
+		return s.str();
+	}
+	bool hostExists(const std::string &rel)
+	{
+		return std::filesystem::exists(root + rel);
+	}
+
+	std::string root;
+	sim::Config cfg;
+};

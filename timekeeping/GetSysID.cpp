@@ -1,0 +1,6 @@
+#include "wyvex.h"
+
+word GetSysID(void)
+{
+	return (word)(TAP_GetSystemId() & 0xFFFF);
+}
