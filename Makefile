@@ -8,7 +8,8 @@ ASAN ?= build-asan
 RUN_DIR ?= $(BUILD)/run
 RUN_ARGS ?= --script data/demo.keys
 
-.PHONY: all bootstrap native mipsel asan build run test test-native test-mipsel test-asan format clean
+.PHONY: all bootstrap native mipsel asan build run test test-native test-mipsel test-asan \
+	package artwork fonts gallery format clean
 
 all: build
 
@@ -54,6 +55,21 @@ test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
 test: test-native test-mipsel test-asan
+
+# The release plug-in for the receiver, checked, with fonts and language file.
+package: mipsel
+	cmake --build $(CROSS) --target release_package
+
+# Remake the committed built-in pictures and fonts from their generators.
+artwork: native
+	cmake --build $(BUILD) --target artwork
+
+fonts: native
+	cmake --build $(BUILD) --target fonts
+
+# Sample texts, every picture and the message window: build/gallery.png.
+gallery: native
+	cmake --build $(BUILD) --target gallery
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

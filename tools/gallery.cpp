@@ -272,7 +272,8 @@ PluginScreens pluginScreens(const std::string &plugin)
 	TAP_Delay = hostDelay;
 	out.window = shownScreen;
 	if (running) {
-		for (int i = 0; i < 13; i++)
+		// Ten steps over the selectable lines reach the last one.
+		for (int i = 0; i < 10; i++)
 			sim::sendKey(RKEY_Down);
 		out.scrolled = sim::screen();
 		sim::sendKey(RKEY_Exit);

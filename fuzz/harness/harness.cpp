@@ -46,11 +46,18 @@ Entry entryOf(const fs::directory_entry &e)
 	return out;
 }
 
+// The path below the disk root (fs::relative resolves links on every call,
+// too slow here).
+std::string relativeOf(const fs::path &p)
+{
+	return p.string().substr(st.root.string().size() + 1);
+}
+
 void record()
 {
 	st.manifest.clear();
 	for (auto &e : fs::recursive_directory_iterator(st.root))
-		st.manifest[fs::relative(e.path(), st.root).string()] = entryOf(e);
+		st.manifest[relativeOf(e.path())] = entryOf(e);
 }
 
 // Puts back every file and folder an input changed, made or removed.
@@ -60,7 +67,7 @@ void restoreDisk()
 	std::error_code ec;
 	for (auto it = fs::recursive_directory_iterator(st.root, ec);
 	     !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-		std::string rel = fs::relative(it->path(), st.root).string();
+		std::string rel = relativeOf(it->path());
 		auto m = st.manifest.find(rel);
 		if (m == st.manifest.end() || m->second.dir != it->is_directory()) {
 			extra.push_back(it->path());

@@ -117,10 +117,12 @@ void checkCleaning(const char *text)
 
 void checkSearch(const char *text, const char *search)
 {
-	size_t n = std::strlen(text);
+	// The search runs behind the selector, which may hold a NUL.
+	const char *end = SkipCharTableBytes(text);
+	end += std::strlen(end);
 	char *hit = stricstr(text, search);
 	if (hit) {
-		FUZZ_CHECK(hit >= text && hit < text + n, "match outside the text");
+		FUZZ_CHECK(hit >= text && hit < end, "match outside the text");
 		const char *s = SkipCharTableBytes(search);
 		size_t m = std::strlen(s);
 		FUZZ_CHECK(std::strlen(hit) >= m && strncasecmp(hit, s, m) == 0,

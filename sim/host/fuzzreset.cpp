@@ -48,9 +48,11 @@ void fuzzReset()
 {
 	const Config cfg = config();
 	internal::exitedFlag = false;
-	// Also clears the sizes of the regions that were live in the firmware's
-	// region table, the only entries anything wrote.
-	internal::resetOsd();
+	// Making the OSD afresh costs a full screen of pixels; most inputs never
+	// touch it. It also clears the sizes of the regions that were live in
+	// the firmware's region table, the only entries anything wrote there.
+	if (!regions().empty() || syncCount() != 0 || !putSCalls().empty() || !normalMode())
+		internal::resetOsd();
 	internal::resetDisk(cfg);
 	internal::resetMemory();
 	internal::resetClock(cfg);

@@ -1,0 +1,118 @@
+// The benchmark suite's entry: runs every benchmark, then prints each pair
+// measured in this run, ours against its floor or its rival, as a ratio of
+// CPU times (median of the repetitions when there are several).
+//
+//   chronavel_bench [--pairs_out=FILE] [Google Benchmark flags]
+//
+// --pairs_out writes one line per pair, "name ours_ns reference_ns", for the
+// runner that checks the targets.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pair {
+	const char *name, *ours, *reference, *what;
+};
+
+const Pair kPairs[] = {
+	{"repaint", "BM_MenuRepaint", "BM_FrameMemset", "menu repaint / frame memset"},
+	{"text", "BM_PutStringAA", "BM_BlendReference", "FMUC_PutStringAA / blend loop"},
+	{"utf8_8859_9", "BM_StrToUTF8_ISO8859_9", "BM_iconv_ISO8859_9",
+	 "StrToUTF8 / iconv, ISO 8859-9"},
+	{"utf8_6937", "BM_StrToUTF8_ISO6937", "BM_iconv_ISO6937", "StrToUTF8 / iconv, ISO 6937"},
+	{"ini_get", "BM_INIGetString", "BM_inih_GetKey", "INIGetString / inih"},
+	{"lang_load", "BM_LangLoadStrings", "BM_inih_LoadStrings", "LangLoadStrings / inih"},
+	{"dst", "BM_DST_CalcTransition", "BM_glibc_NextTransition",
+	 "DST_CalcTransition / glibc"},
+};
+
+// Keeps the CPU time per iteration, in nanoseconds, of every run that
+// stands for its benchmark: the median when repeated, else the one run.
+class Collector : public benchmark::ConsoleReporter
+{
+public:
+	std::map<std::string, double> ns;
+	std::map<std::string, bool> failed;
+
+	void ReportRuns(const std::vector<Run> &runs) override
+	{
+		for (const Run &r : runs) {
+			const std::string &name = r.run_name.function_name;
+			if (r.error_occurred) {
+				failed[name] = true;
+				continue;
+			}
+			bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+			bool single = r.run_type == Run::RT_Iteration && !ns.count(name);
+			if (median || single)
+				ns[name] = r.GetAdjustedCPUTime() *
+					   benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+					   benchmark::GetTimeUnitMultiplier(r.time_unit);
+		}
+		ConsoleReporter::ReportRuns(runs);
+	}
+};
+
+std::string pretty(double ns)
+{
+	char buf[32];
+	if (ns >= 1e6)
+		std::snprintf(buf, sizeof(buf), "%.2f ms", ns / 1e6);
+	else if (ns >= 1e3)
+		std::snprintf(buf, sizeof(buf), "%.2f us", ns / 1e3);
+	else
+		std::snprintf(buf, sizeof(buf), "%.0f ns", ns);
+	return buf;
+}
+
+}   // namespace
+
+int main(int argc, char **argv)
+{
+	std::string pairsOut;
+	std::vector<char *> args;
+	for (int i = 0; i < argc; i++) {
+		if (std::strncmp(argv[i], "--pairs_out=", 12) == 0)
+			pairsOut = argv[i] + 12;
+		else
+			args.push_back(argv[i]);
+	}
+	int n = int(args.size());
+	benchmark::Initialize(&n, args.data());
+	if (benchmark::ReportUnrecognizedArguments(n, args.data()))
+		return 1;
+	Collector collector;
+	benchmark::RunSpecifiedBenchmarks(&collector);
+	benchmark::Shutdown();
+
+	std::FILE *out = pairsOut.empty() ? nullptr : std::fopen(pairsOut.c_str(), "w");
+	int bad = 0;
+	std::printf("\n%-34s %12s %12s %10s %10s\n", "pair (ours / reference)", "ours", "reference",
+		    "time ratio", "speed");
+	for (const Pair &p : kPairs) {
+		if (!collector.ns.count(p.ours) || !collector.ns.count(p.reference)) {
+			// A filtered-out pair is not an error; a failed one is.
+			if (collector.failed.count(p.ours) || collector.failed.count(p.reference)) {
+				std::printf("%-34s failed\n", p.what);
+				bad++;
+			}
+			continue;
+		}
+		double a = collector.ns[p.ours], b = collector.ns[p.reference];
+		std::printf("%-34s %12s %12s %9.2fx %9.2fx\n", p.what, pretty(a).c_str(),
+			    pretty(b).c_str(), a / b, b / a);
+		if (out)
+			std::fprintf(out, "%s %.3f %.3f\n", p.name, a, b);
+	}
+	std::printf("(time ratio: ours takes that many times the reference's time; speed: "
+		    "ours is that many times as fast)\n");
+	if (out)
+		std::fclose(out);
+	return bad ? 1 : 0;
+}

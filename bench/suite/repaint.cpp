@@ -1,0 +1,45 @@
+// A full repaint of the plug-in's own 14-line menu, simulated host drawing
+// and the sync included, against the floor: one pass over a 720 x 576 ARGB
+// frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "benchdisk.h"
+
+namespace {
+
+void BM_MenuRepaint(benchmark::State &state)
+{
+	bench::startPlugin();
+	sim::idle();   // the first event builds and shows the menu
+	auto update = reinterpret_cast<int (*)(int)>(sim::pluginSymbol("OSDMenuUpdate"));
+	auto *state_ = static_cast<int32_t *>(sim::pluginSymbol("State"));
+	if (!update || !state_ || *state_ != 1) {
+		state.SkipWithError("the plug-in did not show its menu");
+		return;
+	}
+	int syncs = sim::syncCount();
+	for (auto _ : state)
+		update(0);
+	if (sim::syncCount() - syncs != int(state.iterations()))
+		state.SkipWithError("a repaint did not end in one sync");
+	sim::unloadPlugin();
+}
+BENCHMARK(BM_MenuRepaint);
+
+void BM_FrameMemset(benchmark::State &state)
+{
+	std::vector<uint32_t> frame(size_t(sim::kScreenW) * sim::kScreenH);
+	int value = 0;
+	for (auto _ : state) {
+		std::memset(frame.data(), value++ & 0xFF, frame.size() * sizeof(frame[0]));
+		benchmark::ClobberMemory();
+	}
+	benchmark::DoNotOptimize(frame.data());
+}
+BENCHMARK(BM_FrameMemset);
+
+}   // namespace
