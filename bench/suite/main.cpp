@@ -8,6 +8,8 @@
 // runner that checks the targets.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -37,6 +39,7 @@ const Pair kPairs[] = {
 class Collector : public benchmark::ConsoleReporter
 {
 public:
+	explicit Collector(OutputOptions options) : ConsoleReporter(options) {}
 	std::map<std::string, double> ns;
 	std::map<std::string, bool> failed;
 
@@ -77,17 +80,22 @@ int main(int argc, char **argv)
 {
 	std::string pairsOut;
 	std::vector<char *> args;
+	// The library colours only the reporter it makes itself; this one
+	// follows the same flag.
+	bool color = isatty(1);
 	for (int i = 0; i < argc; i++) {
 		if (std::strncmp(argv[i], "--pairs_out=", 12) == 0)
 			pairsOut = argv[i] + 12;
 		else
 			args.push_back(argv[i]);
+		if (std::strcmp(argv[i], "--benchmark_color=false") == 0)
+			color = false;
 	}
 	int n = int(args.size());
 	benchmark::Initialize(&n, args.data());
 	if (benchmark::ReportUnrecognizedArguments(n, args.data()))
 		return 1;
-	Collector collector;
+	Collector collector(color ? Collector::OO_ColorTabular : Collector::OO_Tabular);
 	benchmark::RunSpecifiedBenchmarks(&collector);
 	benchmark::Shutdown();
 

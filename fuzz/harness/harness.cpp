@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "chronavel.h"
@@ -19,83 +23,106 @@ namespace fuzz {
 
 namespace {
 
+// One file or folder of the disk as every input starts with it.
 struct Entry {
+	std::string rel;    // below the disk root
+	std::string host;   // its host path
 	bool dir = false;
-	uintmax_t size = 0;
-	fs::file_time_type mtime;
+	off_t size = 0;
+	struct timespec mtime = {};
+	std::set<std::string, std::less<>> children;   // names inside a folder
 };
 
 struct Harness {
 	fs::path base;       // temporary folder of this process
 	fs::path root;       // the receiver's "/"
 	fs::path pristine;   // a copy of the disk as every input starts
-	std::map<std::string, Entry> manifest;   // relative path -> entry
+	std::vector<Entry> manifest;   // folders before what they hold
 	long allocBase = 0;
 	int opBase = 0;
 	Control armed;
 } st;
 
-Entry entryOf(const fs::directory_entry &e)
+bool sameTime(const struct timespec &a, const struct timespec &b)
 {
-	Entry out;
-	out.dir = e.is_directory();
-	if (!out.dir) {
-		out.size = e.file_size();
-		out.mtime = e.last_write_time();
-	}
-	return out;
+	return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The path below the disk root (fs::relative resolves links on every call,
-// too slow here).
-std::string relativeOf(const fs::path &p)
+void describe(Entry &e)
 {
-	return p.string().substr(st.root.string().size() + 1);
+	struct stat sb;
+	if (stat(e.host.c_str(), &sb) != 0)
+		die("cannot stat %s", e.host.c_str());
+	e.dir = S_ISDIR(sb.st_mode);
+	e.size = sb.st_size;
+	e.mtime = sb.st_mtim;
 }
 
 void record()
 {
 	st.manifest.clear();
-	for (auto &e : fs::recursive_directory_iterator(st.root))
-		st.manifest[relativeOf(e.path())] = entryOf(e);
+	Entry top;
+	top.host = st.root.string();
+	st.manifest.push_back(top);
+	for (auto &d : fs::recursive_directory_iterator(st.root)) {
+		Entry e;
+		e.host = d.path().string();
+		e.rel = e.host.substr(st.root.string().size() + 1);
+		st.manifest.push_back(e);
+	}
+	for (Entry &e : st.manifest) {
+		describe(e);
+		if (e.dir)
+			for (auto &d : fs::directory_iterator(e.host))
+				e.children.insert(d.path().filename().string());
+	}
 }
 
-// Puts back every file and folder an input changed, made or removed.
+// Puts back every file and folder an input changed, made or removed. This
+// runs for every input, so the usual case (nothing changed but the log)
+// costs a stat per entry and no allocation.
 void restoreDisk()
 {
-	std::vector<fs::path> extra;
 	std::error_code ec;
-	for (auto it = fs::recursive_directory_iterator(st.root, ec);
-	     !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-		std::string rel = relativeOf(it->path());
-		auto m = st.manifest.find(rel);
-		if (m == st.manifest.end() || m->second.dir != it->is_directory()) {
-			extra.push_back(it->path());
-			if (it->is_directory())
-				it.disable_recursion_pending();
+	for (Entry &e : st.manifest) {
+		if (!e.dir)
+			continue;
+		DIR *dir = opendir(e.host.c_str());
+		if (!dir) {
+			fs::create_directories(e.host, ec);
+			continue;
 		}
+		std::vector<std::string> extra;
+		while (struct dirent *d = readdir(dir)) {
+			std::string_view name = d->d_name;
+			if (name == "." || name == "..")
+				continue;
+			if (e.children.find(name) == e.children.end())
+				extra.emplace_back(e.host + "/" + d->d_name);
+		}
+		closedir(dir);
+		for (auto &p : extra)
+			fs::remove_all(p, ec);
 	}
-	for (auto &p : extra)
-		fs::remove_all(p, ec);
-	for (auto &[rel, want] : st.manifest) {
-		fs::path p = st.root / rel;
-		if (want.dir) {
-			if (!fs::is_directory(p, ec))
-				fs::create_directories(p, ec);
+	for (Entry &e : st.manifest) {
+		struct stat sb;
+		bool there = stat(e.host.c_str(), &sb) == 0;
+		if (e.dir) {
+			if (!there || !S_ISDIR(sb.st_mode)) {
+				fs::remove_all(e.host, ec);
+				fs::create_directories(e.host, ec);
+			}
 			continue;
 		}
-		fs::directory_entry e(p, ec);
-		if (!ec && e.is_regular_file(ec) && e.file_size(ec) == want.size &&
-		    e.last_write_time(ec) == want.mtime)
+		if (there && S_ISREG(sb.st_mode) && sb.st_size == e.size &&
+		    sameTime(sb.st_mtim, e.mtime))
 			continue;
-		fs::remove_all(p, ec);
-		fs::copy_file(st.pristine / rel, p, ec);
+		fs::remove_all(e.host, ec);
+		fs::copy_file(st.pristine / e.rel, e.host, ec);
 		if (ec)
-			die("restoring %s: %s", rel.c_str(), ec.message().c_str());
-		want.mtime = fs::last_write_time(p, ec);
+			die("restoring %s: %s", e.rel.c_str(), ec.message().c_str());
+		describe(e);
 	}
-	if (ec)
-		die("restoring the disk: %s", ec.message().c_str());
 }
 
 void removeBase()
@@ -124,6 +151,11 @@ void checkSpan()
 }
 
 }   // namespace
+
+void failedCheck(const char *file, int line, const char *condition)
+{
+	std::fprintf(stderr, "fuzz check failed at %s:%d: %s\n", file, line, condition);
+}
 
 void die(const char *format, ...)
 {
@@ -271,10 +303,15 @@ void checkClean(const char *where, const std::string &startDir)
 		die("%s: %ld host blocks (%ld bytes) still held", where, m.liveBlocks, m.liveBytes);
 	if (m.badFrees != 0)
 		die("%s: %ld frees of blocks the host did not hand out", where, m.badFrees);
-	if (sim::openFiles() != 0)
+	// A close or a change of folder the host refused cannot be undone by
+	// the caller: those leave the file open or the folder where it was.
+	bool hit = faultHit();
+	if (sim::openFiles() != 0 && !(hit && st.armed.faultOp == int(sim::FileOp::Close)))
 		die("%s: %d files still open", where, sim::openFiles());
 	if (TAPDirStackDepth != -1)
 		die("%s: directory stack depth %d", where, (int)TAPDirStackDepth);
+	if (hit && st.armed.faultOp == int(sim::FileOp::ChangeDir))
+		return;
 	if (sim::currentDir() != startDir)
 		die("%s: current folder %s, started in %s", where, sim::currentDir().c_str(),
 		    startDir.c_str());

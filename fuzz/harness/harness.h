@@ -35,11 +35,15 @@ void snapshotRestore();
 bool snapshotHolds(const void *address);
 
 [[noreturn]] void die(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Names the failed check on stderr; die() follows with the details.
+void failedCheck(const char *file, int line, const char *condition);
 
-#define FUZZ_CHECK(cond, ...)                                                            \
-	do {                                                                             \
-		if (!(cond))                                                             \
-			::fuzz::die("%s:%d: %s: " __VA_ARGS__, __FILE__, __LINE__, #cond); \
+#define FUZZ_CHECK(cond, ...)                                       \
+	do {                                                        \
+		if (!(cond)) {                                      \
+			::fuzz::failedCheck(__FILE__, __LINE__, #cond); \
+			::fuzz::die(__VA_ARGS__);                   \
+		}                                                   \
 	} while (0)
 
 // Once per process. The disk is the demo disk; prepare (when given) may
@@ -74,7 +78,9 @@ void disarm();
 bool faultHit();
 
 // Nothing of the receiver's is still held: no block, no open file, no
-// unknown free, the directory stack empty and the folder back where it was.
+// unknown free, the directory stack empty and the folder back where it was
+// (the last two unless the armed fault refused a close or a change of
+// folder).
 void checkClean(const char *where, const std::string &startDir);
 
 }   // namespace fuzz

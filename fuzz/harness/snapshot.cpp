@@ -22,18 +22,32 @@ namespace {
 unsigned char *image;
 uintptr_t dataBegin, dataEnd, bssBegin, bssEnd;
 
+// Word by word where both ends are aligned, the rest byte by byte.
 void copyBytes(uintptr_t to, uintptr_t from, uintptr_t n)
 {
+	uintptr_t i = 0;
+	if (((to | from) & 7) == 0) {
+		volatile uint64_t *d = (volatile uint64_t *)to;
+		const volatile uint64_t *s = (const volatile uint64_t *)from;
+		for (; i + 8 <= n; i += 8)
+			d[i / 8] = s[i / 8];
+	}
 	volatile unsigned char *d = (volatile unsigned char *)to;
 	const volatile unsigned char *s = (const volatile unsigned char *)from;
-	for (uintptr_t i = 0; i < n; i++)
+	for (; i < n; i++)
 		d[i] = s[i];
 }
 
 void zeroBytes(uintptr_t to, uintptr_t n)
 {
+	uintptr_t i = 0;
+	if ((to & 7) == 0) {
+		volatile uint64_t *d = (volatile uint64_t *)to;
+		for (; i + 8 <= n; i += 8)
+			d[i / 8] = 0;
+	}
 	volatile unsigned char *d = (volatile unsigned char *)to;
-	for (uintptr_t i = 0; i < n; i++)
+	for (; i < n; i++)
 		d[i] = 0;
 }
 

@@ -50,9 +50,12 @@ class Session : public ::testing::Test
 		cfg.diskRoot = disk.root.string();
 		ASSERT_TRUE(writeDstIni(kDefaultRule));
 	}
+	// A test may stop while the program still runs; the receiver takes back
+	// whatever it still holds.
 	void TearDown() override
 	{
 		sim::unloadPlugin();
+		sim::reset(cfg);
 	}
 
 	bool writeDstIni(const std::string &text)

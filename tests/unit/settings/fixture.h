@@ -37,6 +37,8 @@ class DiskTest : public ::testing::Test
 	{
 		INICloseFile();
 		LangUnloadStrings();
+		// Handles a failed close left open go back with a fresh receiver.
+		sim::reset(cfg);
 		std::error_code ec;
 		std::filesystem::remove_all(root, ec);
 	}

@@ -1,0 +1,167 @@
+// The INI engine on arbitrary file bytes: open, gets and sets, a save, and a
+// reopen that must give back exactly the text that was saved.
+//
+// Input: [control line] operations line, then the file's bytes.
+// Operations are separated by "|": "KEY=VALUE" sets, "KEY" gets.
+// Control words: pN where the file lies (0 the current folder, 1 the
+// application folder, 2 /ProgramFiles/Settings, 3 /ProgramFiles); mN the
+// maximum length of the gets (1..255); aN / oK.N a failing host call.
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "wyvex.h"
+
+namespace {
+
+const char kName[] = "Fuzz.ini";
+const char kApp[] = "Chronavel";
+const char kStartDir[] = "/ProgramFiles/Settings/Fonts";
+const char *const kPlaces[4] = {"/ProgramFiles/Settings/Fonts", "/ProgramFiles/Settings/Chronavel",
+				"/ProgramFiles/Settings", "/ProgramFiles"};
+const int kCodes[4] = {INILOCATION_AtCurrentDir, INILOCATION_AtAppName, INILOCATION_AtSettings,
+		       INILOCATION_AtProgramFiles};
+
+std::string place(int p)
+{
+	return std::string(kPlaces[p]) + "/" + kName;
+}
+
+// The engine finds a key as text: the key's first byte must not be a
+// character-table selector (the search steps over those), and no line end
+// may sit in the key (the value would end inside it).
+bool keyRoundTrips(const std::string &key)
+{
+	return (key.empty() || (unsigned char)key[0] >= 0x20) &&
+	       key.find_first_of("\r\n") == std::string::npos;
+}
+
+bool valueRoundTrips(const std::string &value, size_t maxLength)
+{
+	return !value.empty() && value.size() <= maxLength &&
+	       value.find_first_of("\r\n") == std::string::npos;
+}
+
+std::string getValue(const std::string &key, dword maxLength, const char *defaultText)
+{
+	char *out = (char *)std::malloc(maxLength + 1);
+	FUZZ_CHECK(INIGetString(key.c_str(), out, defaultText, maxLength) == 1, "get gives 1");
+	std::string v(out);
+	std::free(out);
+	FUZZ_CHECK(v.size() <= maxLength, "value of %zu bytes for a maximum of %u", v.size(),
+		   maxLength);
+	return v;
+}
+
+std::string bufferText()
+{
+	if (!INIBuffer)
+		return std::string();
+	size_t n = strnlen(INIBuffer, BufferSize);
+	FUZZ_CHECK(n < BufferSize, "the text fills its block without a NUL");
+	return std::string(INIBuffer, n);
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	sim::Config cfg;
+	cfg.startDir = kStartDir;
+	fuzz::setUp(cfg, [](const std::string &root) {
+		std::string app = root + "/ProgramFiles/Settings/Chronavel";
+		if (mkdir(app.c_str(), 0755) != 0)
+			fuzz::die("cannot make %s", app.c_str());
+	});
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	fuzz::fresh();
+	fuzz::Control c = fuzz::parseControl(data, size);
+	const char *bytes = (const char *)data;
+	const char *nl = (const char *)memchr(bytes, '\n', size);
+	if (!nl)
+		return 0;
+	std::string ops(bytes, size_t(nl - bytes));
+	std::string file(nl + 1, size - size_t(nl + 1 - bytes));
+	int p = int(c.get('p', 2) & 3);
+	dword maxLength = dword(c.get('m', 255));
+	if (maxLength < 1 || maxLength > 255)
+		maxLength = 255;
+	fuzz::put(place(p), file);
+
+	fuzz::arm(c);
+	int r = INIOpenFile(kName, kApp);
+	if (!fuzz::faultHit())
+		FUZZ_CHECK(r == kCodes[p], "opened with %d, the file is at %d", r, kCodes[p]);
+	std::string text = bufferText();
+	if (!fuzz::faultHit() && r >= INILOCATION_AtCurrentDir) {
+		// Text after a NUL is ignored; a last line without a line end
+		// gains one.
+		std::string visible = file.c_str();
+		FUZZ_CHECK(text == visible || text == visible + "\r\n",
+			   "the opened text is the file's text");
+		FUZZ_CHECK(text.back() == '\n' || text.back() == '\r',
+			   "the opened text ends with a line end");
+	}
+
+	size_t start = 0;
+	while (start <= ops.size()) {
+		size_t bar = ops.find('|', start);
+		if (bar == std::string::npos)
+			bar = ops.size();
+		std::string item = ops.substr(start, bar - start);
+		start = bar + 1;
+		size_t eq = item.find('=');
+		if (eq == std::string::npos) {
+			getValue(item, maxLength, "a default of some length");
+			continue;
+		}
+		std::string key = item.substr(0, eq).c_str(), value = item.substr(eq + 1).c_str();
+		int set = INISetString(key.c_str(), value.c_str());
+		if (set == 1 && !fuzz::faultHit() && keyRoundTrips(key) &&
+		    valueRoundTrips(value, maxLength)) {
+			std::string back = getValue(key, maxLength, "");
+			FUZZ_CHECK(back == value, "set \"%s\" to \"%s\", reads \"%s\"", key.c_str(),
+				   value.c_str(), back.c_str());
+		}
+	}
+
+	std::string saved = bufferText();
+	int location = r >= INILOCATION_AtCurrentDir ? r : INILOCATION_AtSettings;
+	int w = INISaveFile(kName, location, kApp);
+	std::string at = place(location == INILOCATION_AtCurrentDir  ? 0
+			       : location == INILOCATION_AtAppName ? 1
+			       : location == INILOCATION_AtSettings ? 2
+								   : 3);
+	// The save must leave the old file (none, when it was elsewhere) or
+	// the new one, whole.
+	std::optional<std::string> before;
+	if (location == kCodes[p])
+		before = file;
+	auto now = fuzz::get(at);
+	bool fresh = now && *now == saved;
+	if (INIBuffer)
+		FUZZ_CHECK(now == before || fresh,
+			   "after the save the file is neither the old nor the new one");
+	if (!fuzz::faultHit() && INIBuffer)
+		FUZZ_CHECK(w == 1 && fresh, "save %d, file %s", w, now ? "differs" : "missing");
+	INICloseFile();
+	fuzz::disarm();
+	fuzz::checkClean("after close", kStartDir);
+
+	if (!fuzz::faultHit() && w == 1) {
+		int again = INIOpenFile(kName, kApp);
+		FUZZ_CHECK(again == location, "reopened with %d, saved at %d", again, location);
+		FUZZ_CHECK(bufferText() == saved, "the reopened text is the saved text");
+		INICloseFile();
+		fuzz::checkClean("after the reopen", kStartDir);
+	}
+	return 0;
+}
