@@ -4,6 +4,7 @@
 # writes one dump per measured call into OUT_DIR:
 #   callgrind.out.1   TAP_Main with the 20-language file
 #   callgrind.out.2   one Right key on the start Month line
+#   callgrind.out.3   one more repaint of the menu (OSDMenuUpdate alone)
 # The driver's own report (heap figures) goes to stdout. For a profile of a
 # dump: callgrind_annotate --inclusive=yes OUT_DIR/callgrind.out.2
 #
@@ -23,6 +24,6 @@ rm -f "$out"/callgrind.out*
 valgrind --tool=callgrind --collect-atstart=no --instr-atstart=no \
 	--callgrind-out-file="$out/callgrind.out" --log-file="$out/valgrind.log" \
 	"$driver" "$@"
-for dump in "$out/callgrind.out.1" "$out/callgrind.out.2"; do
+for dump in "$out/callgrind.out.1" "$out/callgrind.out.2" "$out/callgrind.out.3"; do
 	[ -s "$dump" ] || { echo "$0: no dump $dump (see $out/valgrind.log)" >&2; exit 1; }
 done

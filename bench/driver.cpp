@@ -3,11 +3,13 @@
 //   1. TAP_Main with the 20-language file (start-up),
 //   2. the first event, which builds and shows the menu,
 //   3. Down to the start Month line, then one Right key (edit, recompute,
-//      repaint).
-// Steps 1 and 3's Right key each run between callgrind client requests, so
-// `valgrind --tool=callgrind --collect-atstart=no --instr-atstart=no` counts
-// exactly those calls, each in its own dump ("TAP_Main", "Right key"). The
-// plug-in's peak heap from the simulator's memory accounting is printed.
+//      repaint),
+//   4. one more OSDMenuUpdate of the menu as it stands (the repaint alone).
+// TAP_Main, the Right key and the repaint each run between callgrind client
+// requests, so `valgrind --tool=callgrind --collect-atstart=no
+// --instr-atstart=no` counts exactly those calls, each in its own dump
+// ("TAP_Main", "Right key", "OSDMenuUpdate"). The plug-in's peak heap from the
+// simulator's memory accounting is printed.
 //
 //   bench_driver [--language N]   (receiver OSD language, default 19: the
 //                                  file's last block)
@@ -79,6 +81,14 @@ int main(int argc, char **argv)
 	if (menu->items[kStartMonthLine].value == before || sim::syncCount() != syncs + 1)
 		return fail("the Right key did not step the month and repaint");
 	sim::MemStats after = sim::mem();
+
+	auto update = reinterpret_cast<int (*)(int)>(sim::pluginSymbol("OSDMenuUpdate"));
+	if (!update)
+		return fail("the plug-in has no OSDMenuUpdate");
+	CALLGRIND_TOGGLE_COLLECT;
+	update(0);
+	CALLGRIND_TOGGLE_COLLECT;
+	CALLGRIND_DUMP_STATS_AT("OSDMenuUpdate");
 
 	std::printf("language %d: month %s -> %s\n", language, before.c_str(),
 		    menu->items[kStartMonthLine].value);

@@ -114,7 +114,8 @@ def run_callgrind(build, out_dir, language, top):
         if m:
             heap["key_peak"] = int(m.group(1))
     counts = {}
-    for phase, dump in (("TAP_Main", "callgrind.out.1"), ("Right key", "callgrind.out.2")):
+    for phase, dump in (("TAP_Main", "callgrind.out.1"), ("Right key", "callgrind.out.2"),
+                        ("repaint", "callgrind.out.3")):
         total, kinds, fns = parse_dump(os.path.join(out_dir, dump))
         counts[phase] = total
         split = ", ".join("%s %.2f M" % (k, kinds.get(k, 0) / 1e6)

@@ -19,6 +19,11 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 	codePoint = UTF8ToUTF32(text, &length);
 	if (byteCount)
 		*byteCount = length;
+	/* A record that holds no font (its file was missing) has no glyph to
+	 * miss: logging each character would write to the log file on every
+	 * repaint of a menu drawn in that font. */
+	if (!font->fileHandle)
+		return 0;
 
 	for (i = 0; i < font->cachedGlyphCount; i++)
 		if (font->glyphCache[i].codePoint == codePoint)

@@ -363,6 +363,9 @@ int main(int argc, char **argv)
 				continue;
 			glyphs.push_back(std::move(g));
 		}
+	int ascender = int((face->size->metrics.ascender + 32) >> 6);
+	FT_Done_Face(face);
+	FT_Done_FreeType(lib);
 	if (glyphs.empty()) {
 		std::fprintf(stderr, "mkufnt: %s has none of the characters\n", o.input.c_str());
 		return 1;
@@ -370,7 +373,7 @@ int main(int argc, char **argv)
 
 	// By default the accented Latin-1 capitals fit with one row to spare;
 	// fonts without them use their ascender.
-	int baseline = int((face->size->metrics.ascender + 32) >> 6);
+	int baseline = ascender;
 	int accentTop = 0;
 	for (const Glyph &g : glyphs)
 		if (g.codePoint >= 0xC0 && g.codePoint <= 0xDD && g.inkH > 0)
@@ -443,7 +446,5 @@ int main(int argc, char **argv)
 			if (g.inkH > 0 && (top < 0 || bottom >= height))
 				std::printf("  U+%04X ink rows %d..%d\n", g.codePoint, top, bottom);
 		}
-	FT_Done_Face(face);
-	FT_Done_FreeType(lib);
 	return 0;
 }

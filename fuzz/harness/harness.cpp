@@ -38,6 +38,7 @@ struct Harness {
 	fs::path root;       // the receiver's "/"
 	fs::path pristine;   // a copy of the disk as every input starts
 	std::vector<Entry> manifest;   // folders before what they hold
+	sim::Config base_cfg;
 	long allocBase = 0;
 	int opBase = 0;
 	Control armed;
@@ -198,14 +199,23 @@ void setUp(const sim::Config &base, const std::function<void(const std::string &
 	cfg.diskRoot = st.root.string();
 	sim::reset(cfg);
 	sim::fuzzKeep();
+	st.base_cfg = cfg;
 }
 
-void fresh()
+void fresh(const sim::Config *cfg)
 {
 	snapshotRestore();
 	restoreDisk();
-	sim::fuzzReset();
+	if (cfg)
+		sim::fuzzConfigure(*cfg);
+	else
+		sim::fuzzReset();
 	st.armed = Control();
+}
+
+const sim::Config &baseConfig()
+{
+	return st.base_cfg;
 }
 
 std::string hostPath(const std::string &receiverPath)

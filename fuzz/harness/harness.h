@@ -25,6 +25,7 @@ namespace sim {
 // In sim/host/fuzzreset.cpp.
 void fuzzKeep();
 void fuzzReset();
+void fuzzConfigure(const Config &cfg);
 }   // namespace sim
 
 namespace fuzz {
@@ -50,8 +51,11 @@ void failedCheck(const char *file, int line, const char *condition);
 // change it before it is recorded as the state every input starts from.
 void setUp(const sim::Config &base,
 	   const std::function<void(const std::string &root)> &prepare = {});
-// Before every input.
-void fresh();
+// Before every input; with a configuration, the receiver answers as that
+// one does (model, language, clock, time zone), on the same disk.
+void fresh(const sim::Config *cfg = nullptr);
+// The configuration setUp() started from.
+const sim::Config &baseConfig();
 
 std::string hostPath(const std::string &receiverPath);
 void put(const std::string &receiverPath, const std::string &bytes);

@@ -11,12 +11,12 @@ namespace sim {
 
 void fuzzKeep();
 void fuzzReset();
+void fuzzConfigure(const Config &cfg);
 
 namespace {
 
 struct Kept {
 	bool valid = false;
-	byte time[8] = {};
 	FwTapTask taps[internal::kTapTaskSlots] = {};
 	dword curTap = 0;
 } kept;
@@ -34,8 +34,6 @@ byte *timeBlock()
 void fuzzKeep()
 {
 	kept = Kept();
-	if (byte *block = timeBlock())
-		std::memcpy(kept.time, block, sizeof kept.time);
 	if (auto *table = static_cast<FwTapTask *>(firmwareSymbol(FW_SYM_TAP_TASK)))
 		std::memcpy(kept.taps, table, sizeof kept.taps);
 	if (auto *index = static_cast<dword *>(firmwareSymbol(FW_SYM_CUR_TAP_TASK)))
@@ -57,15 +55,36 @@ void fuzzReset()
 	internal::resetMemory();
 	internal::resetClock(cfg);
 	internal::resetConsole();
+	if (byte *block = timeBlock()) {
+		std::memset(block, 0, 8);
+		uint16_t offset = uint16_t(int16_t(cfg.tzOffsetMinutes));
+		block[0] = byte(offset);
+		block[1] = byte(offset >> 8);
+		block[6] = cfg.dst ? 3 : 0;
+	}
 	if (kept.valid) {
-		if (byte *block = timeBlock())
-			std::memcpy(block, kept.time, sizeof kept.time);
 		if (auto *table = static_cast<FwTapTask *>(firmwareSymbol(FW_SYM_TAP_TASK)))
 			std::memcpy(table, kept.taps, sizeof kept.taps);
 		if (auto *index = static_cast<dword *>(firmwareSymbol(FW_SYM_CUR_TAP_TASK)))
 			*index = kept.curTap;
 	}
 	internal::firmwareSetCurrentDir(currentDir());
+}
+
+// A fresh receiver with other answers to the plug-in's queries: model,
+// language, clock, time zone and the change-folder convention may differ
+// from the last reset(); the disk and the firmware symbols may not.
+void fuzzConfigure(const Config &cfg)
+{
+	// config() hands out the receiver's own record, which is not const.
+	Config &current = const_cast<Config &>(config());
+	const std::string root = current.diskRoot, start = current.startDir;
+	const std::vector<std::string> without = current.without;
+	current = cfg;
+	current.diskRoot = root;
+	current.startDir = start;
+	current.without = without;
+	fuzzReset();
 }
 
 }   // namespace sim

@@ -24,7 +24,11 @@ struct Memory {
 	std::unordered_map<void *, dword> blocks;
 	MemStats stats;
 	int failCountdown = 0;
-} memory;
+};
+// Never destroyed: blocks a plug-in still holds when the program ends stay
+// reachable through the host's list, as they are on a receiver, instead of
+// turning into leaks of the simulator itself.
+Memory &memory = *new Memory;
 
 bool failThisCall()
 {

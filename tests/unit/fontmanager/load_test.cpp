@@ -191,6 +191,18 @@ TEST_F(FontTest, FreeingAZeroRecordOnlyClearsIt)
 	EXPECT_EQ(sim::fileOpCalls(sim::FileOp::Close), closes);
 }
 
+// A font that failed to load is drawn as nothing, quietly: the menu repaints
+// its texts on every key.
+TEST_F(FontTest, ZeroRecordHasNoGlyphsAndLogsNothing)
+{
+	FontRecord zero{};
+	byte n = 77;
+	EXPECT_EQ(FMUC_GetGlyphData(&zero, "\xC3\xA9x", &n), nullptr);
+	EXPECT_EQ(n, 2);
+	EXPECT_EQ(FMUC_GetStringWidth("abc", &zero), 0u);
+	EXPECT_TRUE(logMessages().empty());
+}
+
 TEST_F(FontTest, GlyphIsReadOnceThenCached)
 {
 	loadFont(fonttest::boxGlyphs());
