@@ -59,6 +59,8 @@ static char *workingCopy(const char *text)
 
 	GetStringEncoding(text, &hasAnsiChars, &hasUTFChars);
 	if (hasAnsiChars && !hasUTFChars) {
+		/* Counted behind a selector that holds a zero byte. */
+		length = (StrToUTF8Size(text) - 1) / 3;
 		copy = (char *)TAP_MemAlloc(4 * length + 20);
 		if (copy)
 			StrToUTF8(text, copy, 9);

@@ -377,6 +377,8 @@ extern const char ISO6937DiacriticPairs[159];
 extern const char ISO6937DiacriticUTF8[159];
 
 int StrToUTF8(const char *source, char *destination, byte defaultTable);
+/* Bytes a destination of StrToUTF8 needs for source, terminator included. */
+dword StrToUTF8Size(const char *source);
 void GetStringEncoding(const char *text, int *hasAnsiChars, int *hasUTFChars);
 const char *SkipCharTableBytes(const char *text);
 int isUTF8Char(const char *p, byte *length);

@@ -28,7 +28,7 @@ static int ChangeDirUTF8(const char *path)
 
 	if (!isUTFFirmware())
 		return 0;
-	if (strlen(path) > (UTF8_PATH_SIZE - 1) / 3)
+	if (StrToUTF8Size(path) > UTF8_PATH_SIZE)
 		return 0;
 	StrToUTF8(path, converted, 9);
 	return TAP_Hdd_ChangeDir(converted) == ChDirSuccessful;

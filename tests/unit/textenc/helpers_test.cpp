@@ -19,6 +19,28 @@ std::string lowered(std::string s)
 	return s;
 }
 
+TEST(StrToUTF8Size, CountsTheTextBehindASelector)
+{
+	const struct {
+		std::string text;
+		dword size;
+	} cases[] = {
+	        {std::string("", 1), 1},
+	        {"abc", 10},
+	        {"\x05" "ab", 10},
+	        {std::string("\x10\x00\x09" "abcd", 7), 22},
+	        {"\x1F\x01" "ab", 13},
+	};
+	for (const auto &c : cases) {
+		char out[64];
+		memset(out, 0x55, sizeof out);
+		EXPECT_EQ(StrToUTF8Size(c.text.c_str()), c.size) << c.text;
+		StrToUTF8(c.text.c_str(), out, 9);
+		EXPECT_LE(strlen(out) + 1, c.size) << c.text;
+	}
+	EXPECT_EQ(StrToUTF8Size(nullptr), 1u);
+}
+
 TEST(LowerCase, EdgeCases)
 {
 	// clang-format off
