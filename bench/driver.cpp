@@ -11,8 +11,10 @@
 // ("TAP_Main", "Right key", "OSDMenuUpdate"). The plug-in's peak heap from the
 // simulator's memory accounting is printed.
 //
-//   bench_driver [--language N]   (receiver OSD language, default 19: the
-//                                  file's last block)
+//   bench_driver [--language N] [--census]
+//     --language N   receiver OSD language, default 19: the file's last block
+//     --census       also count the host drawing calls of the last repaint
+//                    and the pixels each kind covers
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
@@ -24,6 +26,91 @@
 #include "wyvex.h"
 
 namespace {
+
+// The host's drawing calls of one repaint, counted on the way through: the
+// plug-in calls the host only through the TAP_ pointers, so wrapping them
+// sees every call.
+struct Tally {
+	long calls = 0, pixels = 0;
+};
+Tally fills, boxes, rects, images, copies, saves, restores, syncs;
+
+int (*realFillBox)(word, dword, dword, dword, dword, dword);
+int (*realDraw3dBoxFill)(word, dword, dword, dword, dword, dword, dword, dword);
+int (*realDrawRectangle)(word, dword, dword, dword, dword, dword, dword);
+int (*realPutGd)(word, int, int, const TapImage *, int);
+int (*realCopy)(word, word, dword, dword, dword, dword, dword, dword, int);
+byte *(*realSaveBox)(word, dword, dword, dword, dword);
+void (*realRestoreBox)(word, dword, dword, dword, dword, void *);
+int (*realSync)(void);
+
+void count(Tally &t, long pixels)
+{
+	t.calls++;
+	t.pixels += pixels;
+}
+
+void installCensus()
+{
+	realFillBox = TAP_Osd_FillBox;
+	TAP_Osd_FillBox = [](word r, dword x, dword y, dword w, dword h, dword c) {
+		count(fills, long(w) * h);
+		return realFillBox(r, x, y, w, h, c);
+	};
+	realDraw3dBoxFill = TAP_Osd_Draw3dBoxFill;
+	TAP_Osd_Draw3dBoxFill = [](word r, dword x, dword y, dword w, dword h, dword c1, dword c2,
+				   dword f) {
+		count(boxes, long(w) * h);
+		return realDraw3dBoxFill(r, x, y, w, h, c1, c2, f);
+	};
+	realDrawRectangle = TAP_Osd_DrawRectangle;
+	TAP_Osd_DrawRectangle = [](word r, dword x, dword y, dword w, dword h, dword t, dword c) {
+		count(rects, long(w) * h);
+		return realDrawRectangle(r, x, y, w, h, t, c);
+	};
+	realPutGd = TAP_Osd_PutGd;
+	TAP_Osd_PutGd = [](word r, int x, int y, const TapImage *gd, int sprite) {
+		count(images, gd ? long(gd->width) * gd->height : 0);
+		return realPutGd(r, x, y, gd, sprite);
+	};
+	realCopy = TAP_Osd_Copy;
+	TAP_Osd_Copy = [](word s, word d, dword x, dword y, dword w, dword h, dword dx, dword dy,
+			  int sprite) {
+		count(copies, long(w) * h);
+		return realCopy(s, d, x, y, w, h, dx, dy, sprite);
+	};
+	realSaveBox = TAP_Osd_SaveBox;
+	TAP_Osd_SaveBox = [](word r, dword x, dword y, dword w, dword h) {
+		count(saves, long(w) * h);
+		return realSaveBox(r, x, y, w, h);
+	};
+	realRestoreBox = TAP_Osd_RestoreBox;
+	TAP_Osd_RestoreBox = [](word r, dword x, dword y, dword w, dword h, void *data) {
+		count(restores, long(w) * h);
+		realRestoreBox(r, x, y, w, h, data);
+	};
+	realSync = TAP_Osd_Sync;
+	TAP_Osd_Sync = []() {
+		count(syncs, long(sim::kScreenW) * sim::kScreenH);
+		return realSync();
+	};
+}
+
+void printCensus()
+{
+	const double frame = double(sim::kScreenW) * sim::kScreenH;
+	const struct {
+		const char *name;
+		const Tally &t;
+	} rows[] = {{"TAP_Osd_Draw3dBoxFill", boxes}, {"TAP_Osd_FillBox", fills},
+		    {"TAP_Osd_DrawRectangle", rects}, {"TAP_Osd_PutGd", images},
+		    {"TAP_Osd_Copy", copies},         {"TAP_Osd_SaveBox (text)", saves},
+		    {"TAP_Osd_RestoreBox (text)", restores}, {"TAP_Osd_Sync", syncs}};
+	std::printf("host drawing of one repaint:\n");
+	for (const auto &r : rows)
+		std::printf("  %-26s %4ld calls %9ld pixels = %.2f frames\n", r.name, r.t.calls,
+			    r.t.pixels, r.t.pixels / frame);
+}
 
 constexpr dword kDown = 0x1001D, kRight = 0x10015;
 constexpr int kStartMonthLine = 5;
@@ -39,11 +126,14 @@ int fail(const char *what)
 int main(int argc, char **argv)
 {
 	int language = bench::kBulgarian;
+	bool census = false;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc)
 			language = std::atoi(argv[++i]);
+		else if (std::strcmp(argv[i], "--census") == 0)
+			census = true;
 		else
-			return fail("usage: bench_driver [--language N]");
+			return fail("usage: bench_driver [--language N] [--census]");
 	}
 
 	bench::resetReceiver(language);
@@ -85,6 +175,8 @@ int main(int argc, char **argv)
 	auto update = reinterpret_cast<int (*)(int)>(sim::pluginSymbol("OSDMenuUpdate"));
 	if (!update)
 		return fail("the plug-in has no OSDMenuUpdate");
+	if (census)
+		installCensus();
 	CALLGRIND_TOGGLE_COLLECT;
 	update(0);
 	CALLGRIND_TOGGLE_COLLECT;
@@ -96,6 +188,8 @@ int main(int argc, char **argv)
 	std::printf("heap with the menu shown: %ld bytes live, %ld bytes peak\n", shown.liveBytes,
 		    shown.peakBytes);
 	std::printf("heap peak after the Right key: %ld bytes\n", after.peakBytes);
+	if (census)
+		printCensus();
 	sim::unloadPlugin();
 	return 0;
 }
