@@ -9,7 +9,7 @@ RUN_DIR ?= $(BUILD)/run
 RUN_ARGS ?= --script data/demo.keys
 
 .PHONY: all bootstrap native mipsel asan build run test test-native test-mipsel test-asan \
-	package artwork fonts gallery format clean
+	package artwork fonts gallery bench format clean
 
 all: build
 
@@ -70,6 +70,11 @@ fonts: native
 # Sample texts, every picture and the message window: build/gallery.png.
 gallery: native
 	cmake --build $(BUILD) --target gallery
+
+# Benchmarks against the physical floor and against peers (not tests).
+bench: native
+	cmake --build $(BUILD) --target bench -j $(JOBS)
+	python3 bench/run_bench.py $(BUILD)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

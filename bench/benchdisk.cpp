@@ -7,9 +7,11 @@
 
 namespace fs = std::filesystem;
 
-namespace bench {
+namespace bench
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -48,7 +50,7 @@ Disk &disk()
 	return d;
 }
 
-}   // namespace
+} // namespace
 
 const std::string &diskRoot()
 {
@@ -78,4 +80,4 @@ void startPlugin(int language)
 		fail("TAP_Main did not stay resident");
 }
 
-}   // namespace bench
+} // namespace bench

@@ -6,7 +6,8 @@
 
 #include "sim.h"
 
-namespace bench {
+namespace bench
+{
 
 // Receiver language indexes: English is the first block of the 20-language
 // file, Bulgarian the last.
@@ -24,4 +25,4 @@ void resetReceiver(int language = kEnglish);
 // program with a message on failure.
 void startPlugin(int language = kEnglish);
 
-}   // namespace bench
+} // namespace bench

@@ -25,7 +25,8 @@
 #include "benchdisk.h"
 #include "wyvex.h"
 
-namespace {
+namespace
+{
 
 // The host's drawing calls of one repaint, counted on the way through: the
 // plug-in calls the host only through the TAP_ pointers, so wrapping them
@@ -59,7 +60,7 @@ void installCensus()
 	};
 	realDraw3dBoxFill = TAP_Osd_Draw3dBoxFill;
 	TAP_Osd_Draw3dBoxFill = [](word r, dword x, dword y, dword w, dword h, dword c1, dword c2,
-				   dword f) {
+	                           dword f) {
 		count(boxes, long(w) * h);
 		return realDraw3dBoxFill(r, x, y, w, h, c1, c2, f);
 	};
@@ -75,7 +76,7 @@ void installCensus()
 	};
 	realCopy = TAP_Osd_Copy;
 	TAP_Osd_Copy = [](word s, word d, dword x, dword y, dword w, dword h, dword dx, dword dy,
-			  int sprite) {
+	                  int sprite) {
 		count(copies, long(w) * h);
 		return realCopy(s, d, x, y, w, h, dx, dy, sprite);
 	};
@@ -102,14 +103,18 @@ void printCensus()
 	const struct {
 		const char *name;
 		const Tally &t;
-	} rows[] = {{"TAP_Osd_Draw3dBoxFill", boxes}, {"TAP_Osd_FillBox", fills},
-		    {"TAP_Osd_DrawRectangle", rects}, {"TAP_Osd_PutGd", images},
-		    {"TAP_Osd_Copy", copies},         {"TAP_Osd_SaveBox (text)", saves},
-		    {"TAP_Osd_RestoreBox (text)", restores}, {"TAP_Osd_Sync", syncs}};
+	} rows[] = {{"TAP_Osd_Draw3dBoxFill", boxes},
+	            {"TAP_Osd_FillBox", fills},
+	            {"TAP_Osd_DrawRectangle", rects},
+	            {"TAP_Osd_PutGd", images},
+	            {"TAP_Osd_Copy", copies},
+	            {"TAP_Osd_SaveBox (text)", saves},
+	            {"TAP_Osd_RestoreBox (text)", restores},
+	            {"TAP_Osd_Sync", syncs}};
 	std::printf("host drawing of one repaint:\n");
 	for (const auto &r : rows)
 		std::printf("  %-26s %4ld calls %9ld pixels = %.2f frames\n", r.name, r.t.calls,
-			    r.t.pixels, r.t.pixels / frame);
+		            r.t.pixels, r.t.pixels / frame);
 }
 
 constexpr dword kDown = 0x1001D, kRight = 0x10015;
@@ -121,7 +126,7 @@ int fail(const char *what)
 	return 2;
 }
 
-}   // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -183,10 +188,10 @@ int main(int argc, char **argv)
 	CALLGRIND_DUMP_STATS_AT("OSDMenuUpdate");
 
 	std::printf("language %d: month %s -> %s\n", language, before.c_str(),
-		    menu->items[kStartMonthLine].value);
+	            menu->items[kStartMonthLine].value);
 	std::printf("heap after TAP_Main: %ld bytes\n", heapAfterMain);
 	std::printf("heap with the menu shown: %ld bytes live, %ld bytes peak\n", shown.liveBytes,
-		    shown.peakBytes);
+	            shown.peakBytes);
 	std::printf("heap peak after the Right key: %ld bytes\n", after.peakBytes);
 	if (census)
 		printCensus();

@@ -8,6 +8,7 @@ Usage: run_bench.py BUILD_DIR [--strict] [Google Benchmark flags]
 2. Instruction counts with callgrind (bench/callgrind.sh): TAP_Main with the
    20-language file and one Right key on the Month line, and the plug-in's
    peak heap with the menu shown, from the simulator's memory accounting.
+   Then the host drawing calls of one repaint and the pixels they cover.
 3. One line per target: "target NAME: MEASURED (goal GOAL) met|missed".
 
 Exits 1 when a benchmark fails to run (or, with --strict, when a target is
@@ -153,6 +154,15 @@ def main():
               % LANGUAGE_FIRST, flush=True)
         first = run_callgrind(build, os.path.join(tmp, "first"), LANGUAGE_FIRST, top=0)
         failed |= last is None or first is None
+
+    driver = os.path.join(build, "bench", "bench_driver")
+    census = subprocess.run([driver, "--census", "--language", str(LANGUAGE_FIRST)],
+                            stdout=subprocess.PIPE, universal_newlines=True)
+    failed |= census.returncode != 0
+    lines = census.stdout.splitlines()
+    if "host drawing of one repaint:" in lines:
+        print()
+        print("\n".join(lines[lines.index("host drawing of one repaint:"):]))
 
     heap = last[1] if last else {}
     if heap:

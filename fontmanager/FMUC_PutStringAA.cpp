@@ -74,16 +74,30 @@ static char *workingCopy(const char *text)
 	return copy;
 }
 
+/* FM_AlphaBlendRGB for a coverage of 1 to 254, with the alpha of the
+ * foreground: the same arithmetic, inlined, as it runs once per pixel. */
+static inline dword blend(dword k, dword f, dword b)
+{
+	dword red = ((255 - k) * ((b >> 16) & 0xFF) + k * ((f >> 16) & 0xFF)) >> 8;
+	dword green = ((255 - k) * ((b >> 8) & 0xFF) + k * ((f >> 8) & 0xFF)) >> 8;
+	dword blue = ((255 - k) * (b & 0xFF) + k * (f & 0xFF)) >> 8;
+
+	return (f & 0xFF000000) | (red << 16) | (green << 8) | blue;
+}
+
 /* Blends every glyph into the block of (w + 1) x (h + 1) pixels. Pixels that
  * would fall outside it (a mark at the start of the text, or one wider than
- * the room left) are dropped. */
+ * the room left) are dropped: each glyph is clipped to the block once, so the
+ * pixel loop does no bounds tests. */
 static void compose(dword *block, dword w, dword h, const char *text, dword foreground,
                     FontRecord *font)
 {
 	dword memoPixel = 0, memoCoverage = 0, memoResult = 0;
-	dword stride = w + 1, pixel, k, i, j;
+	dword stride = w + 1, k, i, rows;
 	GlyphCacheEntry *glyph;
-	int pen = 0, centre = 0, left, column;
+	int pen = 0, centre = 0, left, j, j0, j1, mark;
+	const byte *coverage;
+	dword *row;
 	byte length;
 
 	while (*text) {
@@ -92,32 +106,37 @@ static void compose(dword *block, dword w, dword h, const char *text, dword fore
 		text += length;
 		if (!glyph)
 			continue;
-		if (FMUC_IsDiacriticalMark(glyph->codePoint))
-			left = centre - (glyph->width >> 1);
-		else
-			left = pen;
-		for (i = 0; i < glyph->height && i <= h; i++)
-			for (j = 0; j < glyph->width; j++) {
-				column = left + (int)j;
-				k = glyph->bitmap[i * glyph->width + j];
-				if (k == 0 || column < 0 || (dword)column > w)
+		mark = FMUC_IsDiacriticalMark(glyph->codePoint);
+		left = mark ? centre - (glyph->width >> 1) : pen;
+		j0 = left < 0 ? -left : 0;
+		j1 = (int)stride - left < (int)glyph->width ? (int)stride - left : glyph->width;
+		rows = glyph->height < h + 1 ? glyph->height : h + 1;
+		if (j0 >= j1)
+			rows = 0;
+		/* Both pointers start at the glyph's first column inside the
+		 * block. */
+		for (i = 0; i < rows; i++) {
+			coverage = glyph->bitmap + i * glyph->width + j0;
+			row = block + i * stride + (left + j0);
+			for (j = 0; j < j1 - j0; j++) {
+				k = coverage[j];
+				if (k == 0)
 					continue;
-				pixel = block[i * stride + column];
 				if (k == 255) {
-					block[i * stride + column] = foreground;
+					row[j] = foreground;
 					continue;
 				}
 				/* Runs of equal coverage over equal pixels are common
 				 * (stems over a plain background): blend them once. */
-				if (k != memoCoverage || pixel != memoPixel) {
-					memoPixel = pixel;
+				if (k != memoCoverage || row[j] != memoPixel) {
+					memoPixel = row[j];
 					memoCoverage = k;
-					memoResult = (foreground & 0xFF000000) |
-					             FM_AlphaBlendRGB(k, foreground, pixel);
+					memoResult = blend(k, foreground, row[j]);
 				}
-				block[i * stride + column] = memoResult;
+				row[j] = memoResult;
 			}
-		if (!FMUC_IsDiacriticalMark(glyph->codePoint)) {
+		}
+		if (!mark) {
 			centre = pen + (glyph->width >> 1);
 			pen += glyph->width;
 		}

@@ -53,19 +53,42 @@ static byte SelectedTable(const byte *s, byte defaultTable)
 	return defaultTable;
 }
 
+/* Where each accent pair stands in ISO6937DiacriticPairs, by accent byte
+ * (0xC0 to 0xCF) and ASCII base letter: offset / 3 + 1, 0 for none. Built
+ * from the pair strings on first use, so that a pair costs one lookup instead
+ * of a search through all 53. */
+static byte PairIndex[16][128];
+static int PairIndexBuilt;
+
+static void BuildPairIndex(void)
+{
+	size_t i;
+	byte accent, base;
+
+	for (i = 0; i + 2 < sizeof(ISO6937DiacriticPairs); i += 3) {
+		accent = (byte)ISO6937DiacriticPairs[i];
+		base = (byte)ISO6937DiacriticPairs[i + 1];
+		/* The first of two equal pairs is the one a search finds. */
+		if (accent >= 0xC0 && accent <= 0xCF && base < 0x80 &&
+		    !PairIndex[accent - 0xC0][base])
+			PairIndex[accent - 0xC0][base] = (byte)(i / 3 + 1);
+	}
+	PairIndexBuilt = 1;
+}
+
 /* Writes the letter of a known accent pair, or logs and drops the pair. The
  * pairs are two bytes each, one blank apart. */
 static char *ComposeAccent(byte accent, byte base, char *d)
 {
 	size_t i;
 
-	for (i = 0; i + 2 < sizeof(ISO6937DiacriticPairs); i += 3) {
-		if ((byte)ISO6937DiacriticPairs[i] == accent &&
-		    (byte)ISO6937DiacriticPairs[i + 1] == base) {
-			d[0] = ISO6937DiacriticUTF8[i];
-			d[1] = ISO6937DiacriticUTF8[i + 1];
-			return d + 2;
-		}
+	if (!PairIndexBuilt)
+		BuildPairIndex();
+	if (base < 0x80 && PairIndex[accent - 0xC0][base]) {
+		i = (size_t)(PairIndex[accent - 0xC0][base] - 1) * 3;
+		d[0] = ISO6937DiacriticUTF8[i];
+		d[1] = ISO6937DiacriticUTF8[i + 1];
+		return d + 2;
 	}
 	LogEntryWyvexPrintf(1, "StrToUTF8: ISO6937 diacritical char %2.2x %2.2x has been ignored",
 	                    accent, base);
@@ -79,6 +102,7 @@ int StrToUTF8(const char *source, char *destination, byte defaultTable)
 	const word *table;
 	byte number;
 	byte n;
+	dword cp;
 	int converted = 0;
 
 	if (!source || !destination)
@@ -97,7 +121,9 @@ int StrToUTF8(const char *source, char *destination, byte defaultTable)
 	while (*s) {
 		if (*s < 0x80) {
 			*d++ = (char)*s++;
-		} else if (isUTF8Char((const char *)s, &n)) {
+		} else if ((s[1] & 0xC0) == 0x80 && isUTF8Char((const char *)s, &n)) {
+			/* (Every valid sequence has a continuation byte next: 8-bit
+			 * text, which has none there, skips the full test.) */
 			memcpy(d, s, n);
 			d += n;
 			s += n;
@@ -108,7 +134,16 @@ int StrToUTF8(const char *source, char *destination, byte defaultTable)
 				break;
 			s += 2;
 		} else {
-			d += UTF32ToUTF8(*s < 0xA0 ? *s : table[*s - 0xA0], d, NULL);
+			cp = *s < 0xA0 ? *s : table[*s - 0xA0];
+			/* Nearly every table letter takes two bytes: written here,
+			 * the rest by the general encoder. */
+			if (cp >= 0x80 && cp < 0x800) {
+				d[0] = (char)(0xC0 | (cp >> 6));
+				d[1] = (char)(0x80 | (cp & 0x3F));
+				d += 2;
+			} else {
+				d += UTF32ToUTF8(cp, d, NULL);
+			}
 			s++;
 			converted = 1;
 		}

@@ -14,7 +14,8 @@
 #include "benchdisk.h"
 #include "wyvex.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t kTextBytes = 1 << 20;
 
@@ -38,7 +39,8 @@ std::string makeText(const std::vector<std::string> &specials, unsigned specialO
 		int letters = 2 + int(rng.next(9));
 		for (int i = 0; i < letters; i++) {
 			if (rng.next(specialOneIn) == 0) {
-				const std::string &s = specials[rng.next(uint32_t(specials.size()))];
+				const std::string &s =
+				        specials[rng.next(uint32_t(specials.size()))];
 				// A byte of 0x80 to 0xBF after a lead byte would read as UTF-8.
 				bool afterLead = !t.empty() && byte(t.back()) >= 0xC0;
 				if (!(afterLead && byte(s[0]) < 0xC0)) {
@@ -53,7 +55,7 @@ std::string makeText(const std::vector<std::string> &specials, unsigned specialO
 	}
 	t.resize(kTextBytes);
 	if (byte(t.back()) >= 0x80)
-		t.back() = 'x';   // no accent cut off at the end
+		t.back() = ' '; // no accent left without its letter
 	return t;
 }
 
@@ -61,18 +63,18 @@ std::string text8859_9()
 {
 	// ç ğ ı ö ş ü Ç Ğ İ Ö Ş Ü
 	return makeText({"\xE7", "\xF0", "\xFD", "\xF6", "\xFE", "\xFC", "\xC7", "\xD0", "\xDD",
-			 "\xD6", "\xDE", "\xDC"},
-			8);
+	                 "\xD6", "\xDE", "\xDC"},
+	                8);
 }
 
 std::string text6937()
 {
 	// é è ê à ç ô û ä ö ü ß Ä Ö Ü É, quotes, guillemets, ø æ œ; octal
 	// escapes, since a hex escape would swallow the letter after it.
-	return makeText({"\302e", "\301e", "\303e", "\301a", "\313c", "\303o", "\303u",
-			 "\310a", "\310o", "\310u", "\373", "\310A", "\310O", "\310U",
-			 "\302E", "\251", "\271", "\253", "\273", "\371", "\361", "\372"},
-			8);
+	return makeText({"\302e", "\301e", "\303e", "\301a", "\313c", "\303o", "\303u", "\310a",
+	                 "\310o", "\310u", "\373",  "\310A", "\310O", "\310U", "\302E", "\251",
+	                 "\271",  "\253",  "\273",  "\371",  "\361",  "\372"},
+	                8);
 }
 
 bool iconvConvert(iconv_t cd, const std::string &in, std::vector<char> &out)
@@ -99,8 +101,7 @@ void benchStrToUTF8(benchmark::State &state, const std::string &text, byte table
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-void benchIconv(benchmark::State &state, const std::string &text, const char *charset,
-		byte table)
+void benchIconv(benchmark::State &state, const std::string &text, const char *charset, byte table)
 {
 	bench::resetReceiver();
 	iconv_t cd = iconv_open("UTF-8", charset);
@@ -159,4 +160,4 @@ void BM_iconv_ISO6937(benchmark::State &state)
 }
 BENCHMARK(BM_iconv_ISO6937);
 
-}   // namespace
+} // namespace

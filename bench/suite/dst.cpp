@@ -13,7 +13,8 @@
 #include "benchdisk.h"
 #include "wyvex.h"
 
-namespace {
+namespace
+{
 
 constexpr byte kOrdinal = 5, kWeekday = 6, kMonth = 10, kHour = 3, kMinute = 0;
 const char kPosixRule[] = "CET-1CEST,M3.5.0/2,M10.5.0/3";
@@ -51,7 +52,7 @@ dword glibcNextTransition(time_t now)
 	localtime_r(&before, &tm);
 	long second = tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec + 1;
 	long mjd = daysFromCivil(tm.tm_year + 1900, unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday)) +
-		   40587 + second / 86400;
+	           40587 + second / 86400;
 	second %= 86400;
 	return dword(mjd) << 16 | dword(second / 3600) << 8 | dword(second / 60 % 60);
 }
@@ -60,7 +61,8 @@ void BM_DST_CalcTransition(benchmark::State &state)
 {
 	bench::resetReceiver();
 	for (auto _ : state)
-		benchmark::DoNotOptimize(DST_CalcTransition(kOrdinal, kWeekday, kMonth, kHour, kMinute));
+		benchmark::DoNotOptimize(
+		        DST_CalcTransition(kOrdinal, kWeekday, kMonth, kHour, kMinute));
 }
 BENCHMARK(BM_DST_CalcTransition);
 
@@ -78,7 +80,8 @@ void BM_glibc_NextTransition(benchmark::State &state)
 	start.tm_min = cfg.minute;
 	start.tm_isdst = -1;
 	const time_t now = mktime(&start);
-	if (glibcNextTransition(now) != DST_CalcTransition(kOrdinal, kWeekday, kMonth, kHour, kMinute)) {
+	if (glibcNextTransition(now) !=
+	    DST_CalcTransition(kOrdinal, kWeekday, kMonth, kHour, kMinute)) {
 		state.SkipWithError("glibc finds another moment");
 		return;
 	}
@@ -87,4 +90,4 @@ void BM_glibc_NextTransition(benchmark::State &state)
 }
 BENCHMARK(BM_glibc_NextTransition);
 
-}   // namespace
+} // namespace

@@ -15,7 +15,8 @@
 #include "benchdisk.h"
 #include "wyvex.h"
 
-namespace {
+namespace
+{
 
 const char kLastKey[] = "bg_046";
 constexpr int kTexts = 47;
@@ -113,8 +114,7 @@ int keepText(void *user, const char *, const char *name, const char *value)
 	auto *t = static_cast<Table *>(user);
 	int number;
 	char code[3];
-	if (std::sscanf(name, "%2[a-z]_%3d", code, &number) != 2 || number < 0 ||
-	    number >= kTexts)
+	if (std::sscanf(name, "%2[a-z]_%3d", code, &number) != 2 || number < 0 || number >= kTexts)
 		return 1;
 	if (std::strcmp(code, "bg") == 0)
 		std::snprintf(t->own[number], kMaxText + 1, "%s", value);
@@ -142,4 +142,4 @@ void BM_inih_LoadStrings(benchmark::State &state)
 }
 BENCHMARK(BM_inih_LoadStrings);
 
-}   // namespace
+} // namespace

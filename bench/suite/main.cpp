@@ -16,49 +16,61 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Pair {
 	const char *name, *ours, *reference, *what;
 };
 
 const Pair kPairs[] = {
-	{"repaint", "BM_MenuRepaint", "BM_FrameMemset", "menu repaint / frame memset"},
-	{"text", "BM_PutStringAA", "BM_BlendReference", "FMUC_PutStringAA / blend loop"},
-	{"utf8_8859_9", "BM_StrToUTF8_ISO8859_9", "BM_iconv_ISO8859_9",
-	 "StrToUTF8 / iconv, ISO 8859-9"},
-	{"utf8_6937", "BM_StrToUTF8_ISO6937", "BM_iconv_ISO6937", "StrToUTF8 / iconv, ISO 6937"},
-	{"ini_get", "BM_INIGetString", "BM_inih_GetKey", "INIGetString / inih"},
-	{"lang_load", "BM_LangLoadStrings", "BM_inih_LoadStrings", "LangLoadStrings / inih"},
-	{"dst", "BM_DST_CalcTransition", "BM_glibc_NextTransition",
-	 "DST_CalcTransition / glibc"},
+        {"repaint", "BM_MenuRepaint", "BM_FrameMemset", "menu repaint / frame memset"},
+        {"repaint_nosync", "BM_MenuRepaintNoSync", "BM_FrameMemset",
+         "repaint without sync / memset"},
+        {"text", "BM_PutStringAA", "BM_BlendReference", "FMUC_PutStringAA / blend loop"},
+        {"utf8_8859_9", "BM_StrToUTF8_ISO8859_9", "BM_iconv_ISO8859_9",
+         "StrToUTF8 / iconv, ISO 8859-9"},
+        {"utf8_6937", "BM_StrToUTF8_ISO6937", "BM_iconv_ISO6937", "StrToUTF8 / iconv, ISO 6937"},
+        {"ini_get", "BM_INIGetString", "BM_inih_GetKey", "INIGetString / inih"},
+        {"lang_load", "BM_LangLoadStrings", "BM_inih_LoadStrings", "LangLoadStrings / inih"},
+        {"dst", "BM_DST_CalcTransition", "BM_glibc_NextTransition", "DST_CalcTransition / glibc"},
 };
 
 // Keeps the CPU time per iteration, in nanoseconds, of every run that
-// stands for its benchmark: the median when repeated, else the one run.
+// stands for its benchmark, the median when repeated, else the one run; and
+// shows only those.
 class Collector : public benchmark::ConsoleReporter
 {
-public:
-	explicit Collector(OutputOptions options) : ConsoleReporter(options) {}
+      public:
+	explicit Collector(OutputOptions options) : ConsoleReporter(options)
+	{
+	}
+
 	std::map<std::string, double> ns;
 	std::map<std::string, bool> failed;
 
 	void ReportRuns(const std::vector<Run> &runs) override
 	{
+		std::vector<Run> shown;
 		for (const Run &r : runs) {
 			const std::string &name = r.run_name.function_name;
 			if (r.error_occurred) {
 				failed[name] = true;
+				shown.push_back(r);
 				continue;
 			}
-			bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-			bool single = r.run_type == Run::RT_Iteration && !ns.count(name);
-			if (median || single)
-				ns[name] = r.GetAdjustedCPUTime() *
-					   benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-					   benchmark::GetTimeUnitMultiplier(r.time_unit);
+			bool median =
+			        r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+			bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+			if (!median && !single)
+				continue;
+			ns[name] = r.GetAdjustedCPUTime() *
+			           benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+			           benchmark::GetTimeUnitMultiplier(r.time_unit);
+			shown.push_back(r);
 		}
-		ConsoleReporter::ReportRuns(runs);
+		if (!shown.empty())
+			ConsoleReporter::ReportRuns(shown);
 	}
 };
 
@@ -74,7 +86,7 @@ std::string pretty(double ns)
 	return buf;
 }
 
-}   // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -102,7 +114,7 @@ int main(int argc, char **argv)
 	std::FILE *out = pairsOut.empty() ? nullptr : std::fopen(pairsOut.c_str(), "w");
 	int bad = 0;
 	std::printf("\n%-34s %12s %12s %10s %10s\n", "pair (ours / reference)", "ours", "reference",
-		    "time ratio", "speed");
+	            "time ratio", "speed");
 	for (const Pair &p : kPairs) {
 		if (!collector.ns.count(p.ours) || !collector.ns.count(p.reference)) {
 			// A filtered-out pair is not an error; a failed one is.
@@ -114,12 +126,12 @@ int main(int argc, char **argv)
 		}
 		double a = collector.ns[p.ours], b = collector.ns[p.reference];
 		std::printf("%-34s %12s %12s %9.2fx %9.2fx\n", p.what, pretty(a).c_str(),
-			    pretty(b).c_str(), a / b, b / a);
+		            pretty(b).c_str(), a / b, b / a);
 		if (out)
 			std::fprintf(out, "%s %.3f %.3f\n", p.name, a, b);
 	}
 	std::printf("(time ratio: ours takes that many times the reference's time; speed: "
-		    "ours is that many times as fast)\n");
+	            "ours is that many times as fast)\n");
 	if (out)
 		std::fclose(out);
 	return bad ? 1 : 0;

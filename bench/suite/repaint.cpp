@@ -1,6 +1,6 @@
 // A full repaint of the plug-in's own 14-line menu, simulated host drawing
 // and the sync included, against the floor: one pass over a 720 x 576 ARGB
-// frame.
+// frame. The repaint without its sync shows how much of it is drawing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,26 +9,38 @@
 
 #include "benchdisk.h"
 
-namespace {
+namespace
+{
 
-void BM_MenuRepaint(benchmark::State &state)
+void repaint(benchmark::State &state, int noSync)
 {
 	bench::startPlugin();
-	sim::idle();   // the first event builds and shows the menu
+	sim::idle(); // the first event builds and shows the menu
 	auto update = reinterpret_cast<int (*)(int)>(sim::pluginSymbol("OSDMenuUpdate"));
-	auto *state_ = static_cast<int32_t *>(sim::pluginSymbol("State"));
-	if (!update || !state_ || *state_ != 1) {
+	auto *shown = static_cast<int32_t *>(sim::pluginSymbol("State"));
+	if (!update || !shown || *shown != 1) {
 		state.SkipWithError("the plug-in did not show its menu");
 		return;
 	}
 	int syncs = sim::syncCount();
 	for (auto _ : state)
-		update(0);
-	if (sim::syncCount() - syncs != int(state.iterations()))
-		state.SkipWithError("a repaint did not end in one sync");
+		update(noSync);
+	if (sim::syncCount() - syncs != (noSync ? 0 : int(state.iterations())))
+		state.SkipWithError("the repaints did not sync as asked");
 	sim::unloadPlugin();
 }
+
+void BM_MenuRepaint(benchmark::State &state)
+{
+	repaint(state, 0);
+}
 BENCHMARK(BM_MenuRepaint);
+
+void BM_MenuRepaintNoSync(benchmark::State &state)
+{
+	repaint(state, 1);
+}
+BENCHMARK(BM_MenuRepaintNoSync);
 
 void BM_FrameMemset(benchmark::State &state)
 {
@@ -42,4 +54,4 @@ void BM_FrameMemset(benchmark::State &state)
 }
 BENCHMARK(BM_FrameMemset);
 
-}   // namespace
+} // namespace

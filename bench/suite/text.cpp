@@ -13,7 +13,8 @@
 #include "benchdisk.h"
 #include "wyvex.h"
 
-namespace {
+namespace
+{
 
 const char kLine[] = "Next DST Start: Sunday, 26 October 03:00";
 static_assert(sizeof(kLine) - 1 == 40, "a 40-character line");
@@ -52,7 +53,7 @@ void BM_PutStringAA(benchmark::State &state)
 	}
 	for (auto _ : state)
 		FMUC_PutStringAA(rgn, kX, kY, kRightLimit, kLine, kForeground, &font, FIT_ELLIPSIS,
-				 ALIGN_LEFT);
+		                 ALIGN_LEFT);
 	tearDown();
 }
 BENCHMARK(BM_PutStringAA);
@@ -96,14 +97,15 @@ void BM_BlendReference(benchmark::State &state)
 					uint32_t k = cov[j];
 					if (k == 0)
 						continue;
-					row[j] = k == 255 ? kForeground : blend(k, kForeground, row[j]);
+					row[j] = k == 255 ? kForeground
+					                  : blend(k, kForeground, row[j]);
 				}
 			}
 	};
 	// The reference must paint what the renderer paints, pixel for pixel.
 	TAP_Osd_FillBox(rgn, 0, 0, sim::kScreenW, sim::kScreenH, kBackground);
 	FMUC_PutStringAA(rgn, kX, kY, kRightLimit, kLine, kForeground, &font, FIT_ELLIPSIS,
-			 ALIGN_LEFT);
+	                 ALIGN_LEFT);
 	std::vector<uint32_t> rendered = region->px;
 	TAP_Osd_FillBox(rgn, 0, 0, sim::kScreenW, sim::kScreenH, kBackground);
 	draw();
@@ -120,4 +122,4 @@ void BM_BlendReference(benchmark::State &state)
 }
 BENCHMARK(BM_BlendReference);
 
-}   // namespace
+} // namespace

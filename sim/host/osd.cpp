@@ -1,6 +1,7 @@
 // The OSD: numbered regions with real ARGB pixels, drawing calls that clip
 // to their region whatever coordinates they are given, and the screen that
-// TAP_Osd_Sync composes from the visible regions.
+// TAP_Osd_Sync shows: the visible regions as they were at the sync.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -19,10 +20,21 @@ constexpr int kLastHandle = 65535;
 // already take 100 MB here.
 constexpr size_t kMaxRegions = 64;
 
+// What the last sync showed: the visible regions in creation order, each
+// with a copy of its pixels. The screen is composed from them when it is
+// first asked for, so that a sync costs one copy of the shown pixels, as a
+// flush of the OSD plane does on a receiver.
+struct Shown {
+	int x, y, w, h;
+	std::vector<uint32_t> px;
+};
+
 struct Osd {
 	std::map<int, std::unique_ptr<Region>> regions;
 	std::vector<int> order; // creation order
 	int nextHandle = kFirstHandle;
+	std::vector<Shown> shown;
+	bool screenStale = false;
 	std::vector<uint32_t> screen =
 	        std::vector<uint32_t>(size_t(kScreenW) * kScreenH, 0xFF000000);
 	int syncs = 0;
@@ -59,7 +71,7 @@ uint32_t &pixel(Region *r, int x, int y)
 }
 
 // Source-over of non-premultiplied ARGB.
-uint32_t over(uint32_t dst, uint32_t src)
+inline uint32_t over(uint32_t dst, uint32_t src)
 {
 	uint32_t sa = src >> 24;
 	if (sa == 255)
@@ -84,14 +96,19 @@ void put(Region *r, int x, int y, uint32_t color, bool blend)
 	p = blend ? over(p, color) : color;
 }
 
+// The first row pixel by pixel, the others copied from it: fills of whole
+// screens are the bulk of every menu repaint.
 void fill(Region *r, int64_t x, int64_t y, int64_t w, int64_t h, uint32_t color)
 {
 	Span s;
 	if (!clip(x, y, w, h, r->w, r->h, &s))
 		return;
-	for (int yy = s.y0; yy < s.y1; yy++)
-		for (int xx = s.x0; xx < s.x1; xx++)
-			pixel(r, xx, yy) = color;
+	uint32_t *first = &pixel(r, s.x0, s.y0);
+	size_t n = size_t(s.x1 - s.x0);
+	for (size_t i = 0; i < n; i++)
+		first[i] = color;
+	for (int yy = s.y0 + 1; yy < s.y1; yy++)
+		std::memcpy(&pixel(r, s.x0, yy), first, n * sizeof(uint32_t));
 }
 
 int takeHandle()
@@ -123,12 +140,18 @@ template <typename Sink> bool decodeImage(const TapImage *gd, int lastUsefulRow,
 		in += 4;
 		return v;
 	};
+	// Column and row kept as counters: no division per pixel.
 	uint64_t done = 0;
-	const uint64_t last = uint64_t(lastUsefulRow);
-	auto useful = [&]() { return done < total && done / w <= last; };
+	int col = 0, row = 0;
+	const int64_t last = lastUsefulRow;
+	auto useful = [&]() { return done < total && row <= last; };
 	auto emit = [&](uint32_t color) {
-		sink(int(done % w), int(done / w), color);
+		sink(col, row, color);
 		done++;
+		if (++col == w) {
+			col = 0;
+			row++;
+		}
 	};
 	if (gd->compressMethod == 0) {
 		while (useful())
@@ -213,18 +236,22 @@ int osdDelete(word rgn)
 
 int osdSync()
 {
-	osd.screen.assign(size_t(kScreenW) * kScreenH, 0xFF000000);
+	size_t n = 0;
 	for (int handle : osd.order) {
 		Region *r = find(handle);
 		if (r->flags & OSD_FLAG_HIDDEN)
 			continue;
-		for (int y = 0; y < r->h; y++)
-			for (int x = 0; x < r->w; x++) {
-				uint32_t &s =
-				        osd.screen[size_t(r->y + y) * kScreenW + size_t(r->x + x)];
-				s = over(s, pixel(r, x, y));
-			}
+		if (n == osd.shown.size())
+			osd.shown.emplace_back();
+		Shown &s = osd.shown[n++];
+		s.x = r->x;
+		s.y = r->y;
+		s.w = r->w;
+		s.h = r->h;
+		s.px = r->px;
 	}
+	osd.shown.resize(n);
+	osd.screenStale = true;
 	osd.syncs++;
 	return 0;
 }
@@ -304,13 +331,19 @@ int osdCopy(word src, word dst, dword x, dword y, dword w, dword h, dword dx, dw
 		return 0;
 	int cw = b.x1 - b.x0, ch = b.y1 - b.y0;
 	int sx = int(b.x0 - ox), sy = int(b.y0 - oy);
+	// Through a block, so that a copy within one region may overlap.
 	std::vector<uint32_t> block(size_t(cw) * ch);
 	for (int yy = 0; yy < ch; yy++)
-		for (int xx = 0; xx < cw; xx++)
-			block[size_t(yy) * cw + xx] = pixel(s, sx + xx, sy + yy);
-	for (int yy = 0; yy < ch; yy++)
-		for (int xx = 0; xx < cw; xx++)
-			put(d, b.x0 + xx, b.y0 + yy, block[size_t(yy) * cw + xx], sprite != 0);
+		std::memcpy(&block[size_t(yy) * cw], &pixel(s, sx, sy + yy), size_t(cw) * 4);
+	for (int yy = 0; yy < ch; yy++) {
+		const uint32_t *in = &block[size_t(yy) * cw];
+		uint32_t *out = &pixel(d, b.x0, b.y0 + yy);
+		if (!sprite)
+			std::memcpy(out, in, size_t(cw) * 4);
+		else
+			for (int xx = 0; xx < cw; xx++)
+				out[xx] = over(out[xx], in[xx]);
+	}
 	return 0;
 }
 
@@ -325,14 +358,15 @@ byte *osdSaveBox(word rgn, dword x, dword y, dword w, dword h)
 	auto *block = static_cast<byte *>(memAlloc(dword(bytes)));
 	if (!block)
 		return nullptr;
-	for (uint64_t row = 0; row < h; row++)
-		for (uint64_t col = 0; col < w; col++) {
-			uint64_t px = x + col, py = y + row;
-			uint32_t v = px < uint64_t(r->w) && py < uint64_t(r->h)
-			                     ? pixel(r, int(px), int(py))
-			                     : 0;
-			std::memcpy(block + (row * w + col) * 4, &v, 4);
-		}
+	// Row by row: the part inside the region copied, the rest zero.
+	uint64_t inside = x < uint64_t(r->w) ? std::min<uint64_t>(w, uint64_t(r->w) - x) : 0;
+	for (uint64_t row = 0; row < h; row++) {
+		byte *out = block + row * w * 4;
+		uint64_t py = y + row, n = py < uint64_t(r->h) ? inside : 0;
+		if (n)
+			std::memcpy(out, &pixel(r, int(x), int(py)), n * 4);
+		std::memset(out + n * 4, 0, (w - n) * 4);
+	}
 	return block;
 }
 
@@ -343,11 +377,10 @@ void osdRestoreBox(word rgn, dword x, dword y, dword w, dword h, void *data)
 	if (!r || !data || !clip(x, y, w, h, r->w, r->h, &s))
 		return;
 	const byte *in = static_cast<const byte *>(data);
-	for (int yy = s.y0; yy < s.y1; yy++)
-		for (int xx = s.x0; xx < s.x1; xx++) {
-			uint64_t i = (uint64_t(yy) - y) * w + (uint64_t(xx) - x);
-			std::memcpy(&pixel(r, xx, yy), in + i * 4, 4);
-		}
+	for (int yy = s.y0; yy < s.y1; yy++) {
+		uint64_t i = (uint64_t(yy) - y) * w + (uint64_t(s.x0) - x);
+		std::memcpy(&pixel(r, s.x0, yy), in + i * 4, size_t(s.x1 - s.x0) * 4);
+	}
 }
 
 void exitNormal()
@@ -374,6 +407,17 @@ std::vector<int> regions()
 
 const std::vector<uint32_t> &screen()
 {
+	if (!osd.screenStale)
+		return osd.screen;
+	osd.screen.assign(size_t(kScreenW) * kScreenH, 0xFF000000);
+	for (const Shown &r : osd.shown)
+		for (int y = 0; y < r.h; y++) {
+			uint32_t *out = &osd.screen[size_t(r.y + y) * kScreenW + size_t(r.x)];
+			const uint32_t *in = &r.px[size_t(y) * size_t(r.w)];
+			for (int x = 0; x < r.w; x++)
+				out[x] = over(out[x], in[x]);
+		}
+	osd.screenStale = false;
 	return osd.screen;
 }
 
