@@ -35,8 +35,7 @@ extern int32_t State;
 
 /* The rule the user edits. */
 extern byte currentMode;
-extern byte currentStartOrd, currentStartDay, currentStartMonth, currentStartHour,
-	currentStartMin;
+extern byte currentStartOrd, currentStartDay, currentStartMonth, currentStartHour, currentStartMin;
 extern byte currentEndOrd, currentEndDay, currentEndMonth, currentEndHour, currentEndMin;
 
 /* Name tables, indexed by field value. */
@@ -48,8 +47,7 @@ extern char setMonth[13][NAME_SLOT];
 /* Display texts. */
 extern char fwDSTZone[32];
 extern char dstStartString[64], dstEndString[64];
-extern char dstStartHourString[8], dstStartMinString[8], dstEndHourString[8],
-	dstEndMinString[8];
+extern char dstStartHourString[8], dstStartMinString[8], dstEndHourString[8], dstEndMinString[8];
 
 void loadLanguageStrings(void);
 int getFirmwareDST(void);

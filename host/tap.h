@@ -93,16 +93,16 @@ extern int (*TAP_Osd_Delete)(word rgn);
 extern int (*TAP_Osd_Sync)(void);
 extern int (*TAP_Osd_FillBox)(word rgn, dword x, dword y, dword w, dword h, dword color);
 extern int (*TAP_Osd_DrawRectangle)(word rgn, dword x, dword y, dword w, dword h, dword thick,
-				    dword color);
+                                    dword color);
 extern int (*TAP_Osd_Draw3dBoxFill)(word rgn, dword x, dword y, dword w, dword h, dword c1,
-				    dword c2, dword fill);
+                                    dword c2, dword fill);
 extern int (*TAP_Osd_PutGd)(word rgn, int x, int y, const TapImage *gd, int sprite);
 extern int (*TAP_Osd_Copy)(word src, word dst, dword x, dword y, dword w, dword h, dword dx,
-			   dword dy, int sprite);
+                           dword dy, int sprite);
 extern byte *(*TAP_Osd_SaveBox)(word rgn, dword x, dword y, dword w, dword h);
 extern void (*TAP_Osd_RestoreBox)(word rgn, dword x, dword y, dword w, dword h, void *data);
 extern int (*TAP_Osd_PutS)(word rgn, dword x, dword y, dword maxX, const char *str, dword fc,
-			   dword bc, byte fontType, byte fntSize, byte bDot, byte align);
+                           dword bc, byte fontType, byte fntSize, byte bDot, byte align);
 extern int (*TAP_Osd_GetW)(const char *str, byte fontType, byte fntSize);
 extern void (*TAP_ExitNormal)(void);
 extern void (*TAP_EnterNormal)(void);

@@ -22,7 +22,7 @@ extern "C" {
 /* Packed local time: MJD in bits 31..16, hour 15..8, minute 7..0. */
 dword Now(byte *seconds);
 dword DST_GetNextTransition(byte ordinal, byte weekday, byte month, byte hour, byte minute,
-			    word year);
+                            word year);
 dword DST_CalcTransition(byte ordinal, byte weekday, byte month, byte hour, byte minute);
 char *TimeFormat(dword time, byte seconds, int format);
 
@@ -138,8 +138,7 @@ extern char *LangStrings;
 extern dword *LangStringPtr;
 extern dword LangNrStrings;
 
-int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage,
-		    const char *appName);
+int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, const char *appName);
 void LangUnloadStrings(void);
 const char *LangGetString(dword number);
 const char *LangGetStringDefault(dword number, const char *defaultText);
@@ -150,21 +149,21 @@ const char *iso639_1(dword languageIndex);
 #define ARTWORK_ICON_COUNT 56
 
 extern const TapImage _Button_0_Gd, _Button_1_Gd, _Button_2_Gd, _Button_3_Gd, _Button_4_Gd,
-	_Button_5_Gd, _Button_6_Gd, _Button_7_Gd, _Button_8_Gd, _Button_9_Gd, _Button_ar_Gd,
-	_Button_audio_Gd, _Button_aux_Gd, _Button_blue_Gd, _Button_cut_Gd, _Button_down_Gd,
-	_Button_exit_Gd, _Button_fav_Gd, _Button_ffwd_Gd, _Button_filelist_Gd, _Button_green_Gd,
-	_Button_guide_Gd, _Button_info_Gd, _Button_jumpend_Gd, _Button_jumpstart_Gd,
-	_Button_left_Gd, _Button_list_Gd, _Button_m_Gd, _Button_menu_Gd, _Button_mute_Gd,
-	_Button_ok_Gd, _Button_option_Gd, _Button_pause_Gd, _Button_play_Gd, _Button_progminus_Gd,
-	_Button_progplus_Gd, _Button_recall_Gd, _Button_record_Gd, _Button_red_Gd,
-	_Button_right_Gd, _Button_rwd_Gd, _Button_sat_Gd, _Button_select_Gd, _Button_sleep_Gd,
-	_Button_step_Gd, _Button_stop_Gd, _Button_subtitle_Gd, _Button_ttx_Gd,
-	_Button_tv_radio_Gd, _Button_up_Gd, _Button_vf_Gd, _Button_volminus_Gd,
-	_Button_volplus_Gd, _Button_white_Gd, _Button_yellow_Gd, _Button_nouse_Gd;
+        _Button_5_Gd, _Button_6_Gd, _Button_7_Gd, _Button_8_Gd, _Button_9_Gd, _Button_ar_Gd,
+        _Button_audio_Gd, _Button_aux_Gd, _Button_blue_Gd, _Button_cut_Gd, _Button_down_Gd,
+        _Button_exit_Gd, _Button_fav_Gd, _Button_ffwd_Gd, _Button_filelist_Gd, _Button_green_Gd,
+        _Button_guide_Gd, _Button_info_Gd, _Button_jumpend_Gd, _Button_jumpstart_Gd,
+        _Button_left_Gd, _Button_list_Gd, _Button_m_Gd, _Button_menu_Gd, _Button_mute_Gd,
+        _Button_ok_Gd, _Button_option_Gd, _Button_pause_Gd, _Button_play_Gd, _Button_progminus_Gd,
+        _Button_progplus_Gd, _Button_recall_Gd, _Button_record_Gd, _Button_red_Gd, _Button_right_Gd,
+        _Button_rwd_Gd, _Button_sat_Gd, _Button_select_Gd, _Button_sleep_Gd, _Button_step_Gd,
+        _Button_stop_Gd, _Button_subtitle_Gd, _Button_ttx_Gd, _Button_tv_radio_Gd, _Button_up_Gd,
+        _Button_vf_Gd, _Button_volminus_Gd, _Button_volplus_Gd, _Button_white_Gd, _Button_yellow_Gd,
+        _Button_nouse_Gd;
 
 extern const TapImage _ScrollBarVisible_Gd, _ScrollBarInvisible_Gd, _ScrollBarKnob_Gd,
-	_SelectionBar_Blue_100x34_Gd, _pfeil_l_Gd, _pfeil_r_Gd,
-	_MessageBoxSelectedButtonBackground_Gd, _InfoBox_Gd;
+        _SelectionBar_Blue_100x34_Gd, _pfeil_l_Gd, _pfeil_r_Gd,
+        _MessageBoxSelectedButtonBackground_Gd, _InfoBox_Gd;
 
 /* ---- osdmenu: message window and checked primitives -------------------- */
 
@@ -174,14 +173,14 @@ dword GetOSDRegionWidth(word region);
 dword GetOSDRegionHeight(word region);
 int isOSDRegionAlive(word region);
 int TAP_Osd_Create_Chk(const char *tag, dword x, dword y, dword w, dword h, byte lutIdx,
-		       dword flags);
+                       dword flags);
 int TAP_Osd_FillBox_Chk(const char *tag, word region, dword x, dword y, dword w, dword h,
-			dword color);
-int TAP_Osd_Copy_Chk(const char *tag, word source, word target, dword x, dword y, dword w,
-		     dword h, dword targetX, dword targetY, int sprite);
+                        dword color);
+int TAP_Osd_Copy_Chk(const char *tag, word source, word target, dword x, dword y, dword w, dword h,
+                     dword targetX, dword targetY, int sprite);
 void ShowMessageWin(const char *title, const char *line1, const char *line2, dword delay);
-void ShowMessageWindow(const char **lines, dword frameColor, dword titleColor,
-		       dword textColor, dword backgroundColor, dword delay);
+void ShowMessageWindow(const char **lines, dword frameColor, dword titleColor, dword textColor,
+                       dword backgroundColor, dword delay);
 void EndMessageWin(void);
 
 /* ---- fontmanager: UFNT fonts -------------------------------------------- */
@@ -238,7 +237,7 @@ enum { FIT_CUT = 0, FIT_ELLIPSIS = 1 };
 enum { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2 };
 
 void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const char *text,
-		      dword foreground, FontRecord *font, byte fitMode, byte align);
+                      dword foreground, FontRecord *font, byte fitMode, byte align);
 dword FMUC_GetStringWidth(const char *text, FontRecord *font);
 dword FMUC_GetStringHeight(const char *text, FontRecord *font);
 int FMUC_IsDiacriticalMark(dword codePoint);
@@ -298,11 +297,11 @@ extern word OSDRgn;
 extern word OSDMenuSelectionBarRgn;
 extern int32_t OSDMenuLastCursor;
 extern word MessageBoxOSDRgn;
-extern FontRecord OSDMenuFont_10, OSDMenuFont_12, OSDMenuFont_14, OSDMenuFont_16,
-	OSDMenuFont_18, OSDMenuFont_20, OSDMenuFont_20B;
+extern FontRecord OSDMenuFont_10, OSDMenuFont_12, OSDMenuFont_14, OSDMenuFont_16, OSDMenuFont_18,
+        OSDMenuFont_20, OSDMenuFont_20B;
 
 void OSDMenuInitialize(int hasValueColumn, int numberedItems, int wrapAround, const char *title,
-		       const char *subtitle);
+                       const char *subtitle);
 int OSDMenuItemAdd(const char *name, const char *value, int selectable, int valueArrows, int id);
 void OSDMenuButtonAdd(int line, int iconNumber, const char *text);
 const TapImage *OSDMenuGetIconPointer(int iconNumber);
@@ -356,7 +355,7 @@ int OSDMenuMessageBoxLastButton(void);
 
 int OSDMenuUpdate(int noSync);
 void OSDMenuPutS(word region, dword x, dword y, dword rightLimit, const char *text,
-		 dword foreground, byte size, byte fitMode, byte align);
+                 dword foreground, byte size, byte fitMode, byte align);
 void OSDMenuDrawCursor(dword x, dword y, dword width);
 void OSDCalcIndices(void);
 void OSDDrawBackground(void);
@@ -369,10 +368,10 @@ void OSDDrawList(void);
 
 extern const word UTFLookupISO6937[96];
 extern const word UTFLookupISO8859_1[96], UTFLookupISO8859_2[96], UTFLookupISO8859_3[96],
-	UTFLookupISO8859_4[96], UTFLookupISO8859_5[96], UTFLookupISO8859_6[96],
-	UTFLookupISO8859_7[96], UTFLookupISO8859_8[96], UTFLookupISO8859_9[96],
-	UTFLookupISO8859_10[96], UTFLookupISO8859_11[96], UTFLookupISO8859_13[96],
-	UTFLookupISO8859_14[96], UTFLookupISO8859_15[96], UTFLookupISO8859_16[96];
+        UTFLookupISO8859_4[96], UTFLookupISO8859_5[96], UTFLookupISO8859_6[96],
+        UTFLookupISO8859_7[96], UTFLookupISO8859_8[96], UTFLookupISO8859_9[96],
+        UTFLookupISO8859_10[96], UTFLookupISO8859_11[96], UTFLookupISO8859_13[96],
+        UTFLookupISO8859_14[96], UTFLookupISO8859_15[96], UTFLookupISO8859_16[96];
 extern const char ISO6937DiacriticPairs[159];
 extern const char ISO6937DiacriticUTF8[159];
 
@@ -405,7 +404,7 @@ char *strncpyUC(char *destination, const char *source, size_t n);
 extern char puffer[1024];
 
 void LogEntryWyvexPrintf(int console, const char *format, ...)
-	__attribute__((format(printf, 2, 3)));
+        __attribute__((format(printf, 2, 3)));
 void PrintNet(const char *text);
 void *TAP_MemAlloc_Chk(const char *tag, dword size);
 

@@ -12,7 +12,8 @@
 #include "firmware.h"
 #include "tap.h"
 
-namespace sim {
+namespace sim
+{
 
 constexpr int kScreenW = 720;
 constexpr int kScreenH = 576;
@@ -22,15 +23,15 @@ constexpr int kScreenH = 576;
 constexpr int kDefaultModel = 0x5A01;
 
 struct Config {
-	std::string diskRoot;   // host folder that stands for the receiver's "/"
-	std::string startDir = "/ProgramFiles";   // the plug-in's folder at start
+	std::string diskRoot;                   // host folder that stands for the receiver's "/"
+	std::string startDir = "/ProgramFiles"; // the plug-in's folder at start
 	int year = 2025, month = 6, day = 1, hour = 12, minute = 0, second = 0;
-	int model = kDefaultModel;   // TAP_GetSystemId
-	int language = 0;            // TAP_GetSystemVar(SYSVAR_OsdLan)
-	int tzOffsetMinutes = 60;    // firmware time zone, minutes east of UTC
-	bool dst = false;            // firmware DST flag (dstState 3 when on)
-	bool chdirSuccessNonZero = true;   // TAP_Hdd_ChangeDir: 1/0 or 0/-1
-	std::vector<std::string> without;  // firmware symbols left out this run
+	int model = kDefaultModel;        // TAP_GetSystemId
+	int language = 0;                 // TAP_GetSystemVar(SYSVAR_OsdLan)
+	int tzOffsetMinutes = 60;         // firmware time zone, minutes east of UTC
+	bool dst = false;                 // firmware DST flag (dstState 3 when on)
+	bool chdirSuccessNonZero = true;  // TAP_Hdd_ChangeDir: 1/0 or 0/-1
+	std::vector<std::string> without; // firmware symbols left out this run
 };
 
 // A fresh receiver: drops every region, open file, fault and console line,
@@ -43,52 +44,58 @@ const Config &config();
 struct Region {
 	int handle = 0;
 	int x = 0, y = 0, w = 0, h = 0;
-	uint32_t flags = 0;   // OSD_FLAG_HIDDEN: never shown
-	std::vector<uint32_t> px;   // w * h ARGB, row by row
-	uint32_t at(int px_x, int px_y) const { return px[size_t(px_y) * w + px_x]; }
+	uint32_t flags = 0;       // OSD_FLAG_HIDDEN: never shown
+	std::vector<uint32_t> px; // w * h ARGB, row by row
+	uint32_t at(int px_x, int px_y) const
+	{
+		return px[size_t(px_y) * w + px_x];
+	}
 };
-const Region *region(int handle);   // null when there is no such region
-std::vector<int> regions();         // live handles, in creation order
+const Region *region(int handle); // null when there is no such region
+std::vector<int> regions();       // live handles, in creation order
 // Screen as composed by the last TAP_Osd_Sync (visible regions in creation
 // order over black).
 const std::vector<uint32_t> &screen();
 int syncCount();
-bool normalMode();   // false between TAP_ExitNormal and TAP_EnterNormal
+bool normalMode(); // false between TAP_ExitNormal and TAP_EnterNormal
 bool writePng(const std::string &path, const std::vector<uint32_t> &argb, int w, int h);
 bool writeScreenPng(const std::string &path);
 // Text drawn with TAP_Osd_PutS since reset, for tests: region, x, y, text.
-struct PutSCall { int region, x, y; std::string text; };
+struct PutSCall {
+	int region, x, y;
+	std::string text;
+};
 const std::vector<PutSCall> &putSCalls();
 
 // ---- Disk ---------------------------------------------------------------
 enum class FileOp { Open, Close, Read, Write, Seek, Len, Exist, Delete, Create, ChangeDir, Rename };
 constexpr int kFileOpCount = 11;
-std::string hostPath(const std::string &receiverPath);   // "/ProgramFiles/x" -> host file
-std::string currentDir();   // the plug-in's current folder, absolute
+std::string hostPath(const std::string &receiverPath); // "/ProgramFiles/x" -> host file
+std::string currentDir();                              // the plug-in's current folder, absolute
 // The nth call (1 = the next one) of op from now on fails; 0 cancels.
 void failFileOp(FileOp op, int nth);
-int fileOpCalls(FileOp op);   // calls since reset
-int openFiles();              // handles not closed
+int fileOpCalls(FileOp op); // calls since reset
+int openFiles();            // handles not closed
 // Lays out the demo disk (folders, DST.ini, Chronavel.lng, FirmwareTMS.dat,
 // fonts) in a folder that does not exist yet; false with a message otherwise.
 bool makeDemoDisk(const std::string &dir, std::string *error);
 // The same from another data folder (empty: defaultDataDir()), with the
 // plug-in file copied to /ProgramFiles/Chronavel.tap (empty: none).
-bool makeDemoDisk(const std::string &dir, const std::string &dataDir,
-		  const std::string &pluginPath, std::string *error);
-const std::string &defaultDataDir();   // the repository's data folder
+bool makeDemoDisk(const std::string &dir, const std::string &dataDir, const std::string &pluginPath,
+                  std::string *error);
+const std::string &defaultDataDir(); // the repository's data folder
 
 // ---- Memory -------------------------------------------------------------
 struct MemStats {
 	long liveBlocks = 0, liveBytes = 0, peakBytes = 0, allocCalls = 0;
-	long badFrees = 0;   // TAP_MemFree of a pointer the host did not hand out
+	long badFrees = 0; // TAP_MemFree of a pointer the host did not hand out
 };
 MemStats mem();
-void failAlloc(int nth);   // the nth TAP_MemAlloc from now fails; 0 cancels
+void failAlloc(int nth); // the nth TAP_MemAlloc from now fails; 0 cancels
 
 // ---- Clock --------------------------------------------------------------
 void setNow(int year, int month, int day, int hour, int minute, int second = 0);
-long delayedTicks();   // sum of TAP_Delay ticks since reset
+long delayedTicks(); // sum of TAP_Delay ticks since reset
 
 // ---- Console and log ----------------------------------------------------
 // Lines the plug-in wrote to its console (TAP_Print and the debug console
@@ -100,7 +107,7 @@ const std::string &consoleBytes();
 void echoConsole(bool on);
 
 // ---- Firmware objects ---------------------------------------------------
-void *firmwareSymbol(const char *name);   // null when left out
+void *firmwareSymbol(const char *name); // null when left out
 FwTapTask *currentTapTask();
 
 // ---- Loader -------------------------------------------------------------
@@ -110,20 +117,20 @@ struct PluginInfo {
 // Opens a plug-in file, checks its header and calls __TAP_Init_; false with
 // a clear message when the file is not a plug-in.
 bool loadPlugin(const std::string &path, PluginInfo *info, std::string *error);
-int callMain();   // TAP_Main's result
+int callMain(); // TAP_Main's result
 // Delivers one event through the running TAP's slot in the TAP table (so a
 // hook installed there is used) and returns the handler's result. Before
 // callMain, after a TAP_Main that returned 0 and after TAP_Exit nothing is
 // delivered and param1 comes back.
 uint32_t sendEvent(uint16_t event, uint32_t param1, uint32_t param2 = 0);
-uint32_t sendKey(uint32_t key);   // sendEvent(EVT_KEY, key)
+uint32_t sendKey(uint32_t key); // sendEvent(EVT_KEY, key)
 void idle(int ticks = 1);
-bool exited();   // TAP_Exit was called
+bool exited(); // TAP_Exit was called
 void *pluginSymbol(const char *name);
 void unloadPlugin();
 
 // Key names of the remote ("Left", "Ok", "Record", ...) and hex codes.
 bool parseKey(const std::string &name, uint32_t *code);
-const char *keyName(uint32_t code);   // null for unnamed codes
+const char *keyName(uint32_t code); // null for unnamed codes
 
-}   // namespace sim
+} // namespace sim

@@ -27,9 +27,16 @@ TEST(StrToUTF8Size, CountsTheTextBehindASelector)
 	} cases[] = {
 	        {std::string("", 1), 1},
 	        {"abc", 10},
-	        {"\x05" "ab", 10},
-	        {std::string("\x10\x00\x09" "abcd", 7), 22},
-	        {"\x1F\x01" "ab", 13},
+	        {"\x05"
+	         "ab",
+	         10},
+	        {std::string("\x10\x00\x09"
+	                     "abcd",
+	                     7),
+	         22},
+	        {"\x1F\x01"
+	         "ab",
+	         13},
 	};
 	for (const auto &c : cases) {
 		char out[64];
