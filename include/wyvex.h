@@ -130,6 +130,8 @@ int INIGetString(const char *key, char *value, const char *defaultValue, dword m
 int INISetString(const char *key, const char *value);
 int INISaveFile(const char *fileName, int location, const char *appName);
 void INICloseFile(void);
+#define INI_KEY_MAX 78
+dword INIMakeSearchText(char *search, const char *key);
 void INIFindStartEnd(const char *searchFor, char **start, char **end, dword maxLength);
 
 /* ---- settings: language strings ---------------------------------------- */

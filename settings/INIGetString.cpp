@@ -2,22 +2,6 @@
 
 #include "wyvex.h"
 
-#define INI_KEY_MAX 78
-
-/* The key cut to 78 characters with "=" appended: the text searched for. */
-static dword MakeSearchText(char *search, const char *key)
-{
-	dword n = 0;
-
-	while (n < INI_KEY_MAX && key[n]) {
-		search[n] = key[n];
-		n++;
-	}
-	search[n++] = '=';
-	search[n] = '\0';
-	return n;
-}
-
 int INIGetString(const char *key, char *value, const char *defaultValue, dword maxLength)
 {
 	char search[INI_KEY_MAX + 2];
@@ -26,7 +10,7 @@ int INIGetString(const char *key, char *value, const char *defaultValue, dword m
 
 	if (!key || !value || !defaultValue || maxLength == 0)
 		return 0;
-	n = MakeSearchText(search, key);
+	n = INIMakeSearchText(search, key);
 	limit = maxLength > 0xFFFFFFFFu - n ? 0xFFFFFFFFu : n + maxLength;
 	INIFindStartEnd(search, &start, &end, limit);
 

@@ -2,21 +2,6 @@
 
 #include "wyvex.h"
 
-#define INI_KEY_MAX 78
-
-static dword MakeSearchText(char *search, const char *key)
-{
-	dword n = 0;
-
-	while (n < INI_KEY_MAX && key[n]) {
-		search[n] = key[n];
-		n++;
-	}
-	search[n++] = '=';
-	search[n] = '\0';
-	return n;
-}
-
 /* The block size that holds needed bytes: the current one, or one growth
  * step of 1 KiB; 0 when even the grown block would be too small. */
 static dword SizeFor(dword needed)
@@ -93,7 +78,7 @@ int INISetString(const char *key, const char *value)
 
 	if (!key || !value || !INIBuffer)
 		return 0;
-	MakeSearchText(search, key);
+	INIMakeSearchText(search, key);
 	INIFindStartEnd(search, &start, &end, BufferSize);
 	if (start && end)
 		return Replace(start, end, search, value);
