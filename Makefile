@@ -6,10 +6,11 @@ BUILD ?= build
 CROSS ?= build-mipsel
 ASAN ?= build-asan
 RUN_DIR ?= $(BUILD)/run
+FUZZ_SECONDS ?= 60
 RUN_ARGS ?= --script data/demo.keys
 
 .PHONY: all bootstrap native mipsel asan build run test test-native test-mipsel test-asan \
-	package artwork fonts gallery bench format clean
+	package artwork fonts gallery bench fuzz format clean
 
 all: build
 
@@ -76,8 +77,12 @@ bench: native
 	cmake --build $(BUILD) --target bench -j $(JOBS)
 	python3 bench/run_bench.py $(BUILD)
 
+# Every fuzz target for FUZZ_SECONDS seconds (clang, libFuzzer, ASan + UBSan).
+fuzz: bootstrap
+	FUZZ_BUILD=$(CURDIR)/build-fuzz fuzz/run.sh $(FUZZ_SECONDS)
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(CROSS) $(ASAN) dist
+	rm -rf $(BUILD) $(CROSS) $(ASAN) build-fuzz dist

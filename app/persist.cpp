@@ -100,12 +100,12 @@ static const char *modeWord(void)
 	return "Firmware";
 }
 
-static void writeRule(const char *key, byte ord, byte day, byte month, byte hour, byte min)
+static int writeRule(const char *key, byte ord, byte day, byte month, byte hour, byte min)
 {
 	char text[RULE_TEXT];
 
 	TAP_SPrint(text, RULE_WRITE, ord, day, month, hour, min);
-	INISetString(key, text);
+	return INISetString(key, text);
 }
 
 /* The file's other lines and comments go back into the saved file; when the
@@ -115,14 +115,15 @@ void saveINISettings(void)
 {
 	HDD_TAP_PushDir();
 	HDD_ChangeDir(SETTINGS_FOLDER);
-	if (INIOpenFile(DST_FILE, APP_NAME) != INILOCATION_None) {
-		INISetString("DefaultRule", modeWord());
-		writeRule("DSTStartRule", currentStartOrd, currentStartDay, currentStartMonth,
-		          currentStartHour, currentStartMin);
-		writeRule("DSTEndRule", currentEndOrd, currentEndDay, currentEndMonth,
-		          currentEndHour, currentEndMin);
+	/* A set the engine had to drop (no memory for the changed text) would
+	 * write a file with only part of the rule: the old file stays instead. */
+	if (INIOpenFile(DST_FILE, APP_NAME) != INILOCATION_None &&
+	    INISetString("DefaultRule", modeWord()) &&
+	    writeRule("DSTStartRule", currentStartOrd, currentStartDay, currentStartMonth,
+	              currentStartHour, currentStartMin) &&
+	    writeRule("DSTEndRule", currentEndOrd, currentEndDay, currentEndMonth, currentEndHour,
+	              currentEndMin))
 		INISaveFile(DST_FILE, INILOCATION_AtCurrentDir, NULL);
-	}
 	INICloseFile();
 	HDD_TAP_PopDir();
 }

@@ -19,25 +19,27 @@
 
 namespace fs = std::filesystem;
 
-namespace fuzz {
+namespace fuzz
+{
 
-namespace {
+namespace
+{
 
 // One file or folder of the disk as every input starts with it.
 struct Entry {
-	std::string rel;    // below the disk root
-	std::string host;   // its host path
+	std::string rel;  // below the disk root
+	std::string host; // its host path
 	bool dir = false;
 	off_t size = 0;
 	struct timespec mtime = {};
-	std::set<std::string, std::less<>> children;   // names inside a folder
+	std::set<std::string, std::less<>> children; // names inside a folder
 };
 
 struct Harness {
-	fs::path base;       // temporary folder of this process
-	fs::path root;       // the receiver's "/"
-	fs::path pristine;   // a copy of the disk as every input starts
-	std::vector<Entry> manifest;   // folders before what they hold
+	fs::path base;               // temporary folder of this process
+	fs::path root;               // the receiver's "/"
+	fs::path pristine;           // a copy of the disk as every input starts
+	std::vector<Entry> manifest; // folders before what they hold
 	sim::Config base_cfg;
 	long allocBase = 0;
 	int opBase = 0;
@@ -137,9 +139,10 @@ void removeBase()
 // the harness's and the simulator's must not.
 void checkSpan()
 {
-	const void *inside[] = {&INIBuffer, TAPDirStack, &TAPDirStackDepth, &State, &currentMode,
-				Menu, puffer, &KnownSystemType, &RemoteType, &OSDRgn,
-				&MessageBox, &LangStrings, &OSDMenuFont_20B, setMonth};
+	const void *inside[] = {
+	        &INIBuffer,  TAPDirStack,  &TAPDirStackDepth, &State,      &currentMode,
+	        Menu,        puffer,       &KnownSystemType,  &RemoteType, &OSDRgn,
+	        &MessageBox, &LangStrings, &OSDMenuFont_20B,  setMonth};
 	for (const void *p : inside)
 		if (!snapshotHolds(p))
 			die("global at %p is not between the snapshot sentinels: check the "
@@ -151,7 +154,22 @@ void checkSpan()
 			die("harness global at %p is inside the snapshot span", p);
 }
 
-}   // namespace
+} // namespace
+
+std::string quoted(const std::string &bytes)
+{
+	std::string out = "\"";
+	for (unsigned char ch : bytes) {
+		char esc[8];
+		if (ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\')
+			out += char(ch);
+		else {
+			std::snprintf(esc, sizeof esc, "\\x%02x", ch);
+			out += esc;
+		}
+	}
+	return out + "\"";
+}
 
 void failedCheck(const char *file, int line, const char *condition)
 {
@@ -302,8 +320,7 @@ bool faultHit()
 	const Control &c = st.armed;
 	if (c.allocNth > 0 && sim::mem().allocCalls - st.allocBase >= c.allocNth)
 		return true;
-	return c.faultOp >= 0 &&
-	       sim::fileOpCalls(sim::FileOp(c.faultOp)) - st.opBase >= c.faultNth;
+	return c.faultOp >= 0 && sim::fileOpCalls(sim::FileOp(c.faultOp)) - st.opBase >= c.faultNth;
 }
 
 void checkClean(const char *where, const std::string &startDir)
@@ -327,4 +344,4 @@ void checkClean(const char *where, const std::string &startDir)
 		    startDir.c_str());
 }
 
-}   // namespace fuzz
+} // namespace fuzz

@@ -21,14 +21,16 @@
 
 #include "sim.h"
 
-namespace sim {
+namespace sim
+{
 // In sim/host/fuzzreset.cpp.
 void fuzzKeep();
 void fuzzReset();
 void fuzzConfigure(const Config &cfg);
-}   // namespace sim
+} // namespace sim
 
-namespace fuzz {
+namespace fuzz
+{
 
 // The layer's globals between the link-order sentinels (snapshot.cpp).
 void snapshotTake();
@@ -39,18 +41,21 @@ bool snapshotHolds(const void *address);
 // Names the failed check on stderr; die() follows with the details.
 void failedCheck(const char *file, int line, const char *condition);
 
-#define FUZZ_CHECK(cond, ...)                                       \
-	do {                                                        \
-		if (!(cond)) {                                      \
-			::fuzz::failedCheck(__FILE__, __LINE__, #cond); \
-			::fuzz::die(__VA_ARGS__);                   \
-		}                                                   \
+#define FUZZ_CHECK(cond, ...)                                                                      \
+	do {                                                                                       \
+		if (!(cond)) {                                                                     \
+			::fuzz::failedCheck(__FILE__, __LINE__, #cond);                            \
+			::fuzz::die(__VA_ARGS__);                                                  \
+		}                                                                                  \
 	} while (0)
+
+// The bytes as a C string literal, for messages.
+std::string quoted(const std::string &bytes);
 
 // Once per process. The disk is the demo disk; prepare (when given) may
 // change it before it is recorded as the state every input starts from.
 void setUp(const sim::Config &base,
-	   const std::function<void(const std::string &root)> &prepare = {});
+           const std::function<void(const std::string &root)> &prepare = {});
 // Before every input; with a configuration, the receiver answers as that
 // one does (model, language, clock, time zone), on the same disk.
 void fresh(const sim::Config *cfg = nullptr);
@@ -63,7 +68,7 @@ std::optional<std::string> get(const std::string &receiverPath);
 
 struct Control {
 	std::map<char, long> words;
-	int faultOp = -1;     // sim::FileOp as a number, -1 for none
+	int faultOp = -1; // sim::FileOp as a number, -1 for none
 	long faultNth = 0;
 	long allocNth = 0;
 	long get(char letter, long otherwise) const
@@ -87,4 +92,4 @@ bool faultHit();
 // folder).
 void checkClean(const char *where, const std::string &startDir);
 
-}   // namespace fuzz
+} // namespace fuzz

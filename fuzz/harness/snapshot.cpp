@@ -15,9 +15,11 @@
 
 extern "C" char fuzz_data_begin[16], fuzz_data_end[16], fuzz_bss_begin[16], fuzz_bss_end[16];
 
-namespace fuzz {
+namespace fuzz
+{
 
-namespace {
+namespace
+{
 
 unsigned char *image;
 uintptr_t dataBegin, dataEnd, bssBegin, bssEnd;
@@ -51,7 +53,7 @@ void zeroBytes(uintptr_t to, uintptr_t n)
 		d[i] = 0;
 }
 
-}   // namespace
+} // namespace
 
 void snapshotTake()
 {
@@ -60,8 +62,8 @@ void snapshotTake()
 	bssBegin = (uintptr_t)fuzz_bss_begin;
 	bssEnd = (uintptr_t)fuzz_bss_end + sizeof fuzz_bss_end;
 	if (dataEnd <= dataBegin || bssEnd <= bssBegin)
-		die("snapshot: sentinels out of order (data %p..%p, bss %p..%p)",
-		    (void *)dataBegin, (void *)dataEnd, (void *)bssBegin, (void *)bssEnd);
+		die("snapshot: sentinels out of order (data %p..%p, bss %p..%p)", (void *)dataBegin,
+		    (void *)dataEnd, (void *)bssBegin, (void *)bssEnd);
 	image = (unsigned char *)std::malloc(dataEnd - dataBegin);
 	if (!image)
 		die("snapshot: no memory for %lu bytes", (unsigned long)(dataEnd - dataBegin));
@@ -80,4 +82,4 @@ bool snapshotHolds(const void *address)
 	return (a >= dataBegin && a < dataEnd) || (a >= bssBegin && a < bssEnd);
 }
 
-}   // namespace fuzz
+} // namespace fuzz

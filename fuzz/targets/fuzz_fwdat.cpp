@@ -10,7 +10,8 @@
 #include "harness.h"
 #include "wyvex.h"
 
-namespace {
+namespace
+{
 
 const char kStartDir[] = "/ProgramFiles";
 const char kFile[] = "/ProgramFiles/Settings/FirmwareTMS.dat";
@@ -58,9 +59,9 @@ Expect expect(const std::string &file, int model)
 dword translated(dword key)
 {
 	static const dword map[][2] = {{0x10024, 0x10048}, {0x10025, 0x10045}, {0x10026, 0x10046},
-				       {0x1003E, 0x10049}, {0x1003F, 0x10047}, {0x10045, 0x10044},
-				       {0x10047, 0x1003F}, {0x10048, 0x10024}, {0x10049, 0x10025},
-				       {0x1004A, 0x10026}};
+	                               {0x1003E, 0x10049}, {0x1003F, 0x10047}, {0x10045, 0x10044},
+	                               {0x10047, 0x1003F}, {0x10048, 0x10024}, {0x10049, 0x10025},
+	                               {0x1004A, 0x10026}};
 	for (auto &m : map)
 		if (m[0] == key)
 			return m[1];
@@ -76,7 +77,7 @@ dword recordingHandler(word event, dword param1, dword param2)
 	return param1 & 1 ? param1 : 0;
 }
 
-}   // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -114,18 +115,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (loaded) {
 		FUZZ_CHECK(header == FirmwareDatImage && first == header + 20, "record pointers");
 		FUZZ_CHECK(after >= first && after <= header + FirmwareDatLength,
-			   "the records end %ld bytes past the image", long(after - header) -
-									     long(FirmwareDatLength));
+		           "the records end %ld bytes past the image",
+		           long(after - header) - long(FirmwareDatLength));
 		FUZZ_CHECK((after - first) % 348 == 0, "whole records");
 	}
 	if (!hit) {
 		FUZZ_CHECK(loaded == (e.valid ? 1 : 0), "loaded %d, valid %d", loaded, e.valid);
-		FUZZ_CHECK(type == (e.found ? e.systemType : 0), "system type %d, expected %d", type,
-			   e.found ? e.systemType : 0);
+		FUZZ_CHECK(type == (e.found ? e.systemType : 0), "system type %d, expected %d",
+		           type, e.found ? e.systemType : 0);
 		bool decodes = e.found && e.systemType >= 5 && e.systemType <= 7;
 		FUZZ_CHECK(got == (decodes ? 1 : 0), "time setting read %d", got);
 		if (decodes) {
-			FUZZ_CHECK(rec.utcOffset == cfg.tzOffsetMinutes, "offset %d", rec.utcOffset);
+			FUZZ_CHECK(rec.utcOffset == cfg.tzOffsetMinutes, "offset %d",
+			           rec.utcOffset);
 			FUZZ_CHECK(rec.dstState == (cfg.dst ? 3 : 0), "DST state %d", rec.dstState);
 		} else {
 			FlashTimeRecord untouched;
@@ -133,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			FUZZ_CHECK(!std::memcmp(&rec, &untouched, sizeof rec), "record changed");
 		}
 		FUZZ_CHECK(hooked == 1, "hook installed");
-		FUZZ_CHECK(RemoteType == (e.found ? e.remoteType : 1), "remote type %d", RemoteType);
+		FUZZ_CHECK(RemoteType == (e.found ? e.remoteType : 1), "remote type %d",
+		           RemoteType);
 	}
 	if (hooked) {
 		FUZZ_CHECK(task->eventHandler == KeyTranslateHook, "the slot holds the hook");
@@ -142,11 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		dword r = KeyTranslateHook(EVT_KEY, flags | key, 77);
 		dword want = RemoteType == 2 ? translated(key) : key;
 		FUZZ_CHECK(seenEvent == EVT_KEY && seenParam1 == (flags | want) && seenParam2 == 77,
-			   "key 0x%x reached the handler as 0x%x", key, seenParam1);
+		           "key 0x%x reached the handler as 0x%x", key, seenParam1);
 		FUZZ_CHECK(r == ((flags | want) & 1 ? (flags | key) : 0), "hook result 0x%x", r);
 		r = KeyTranslateHook(EVT_IDLE, flags | key, 5);
 		FUZZ_CHECK(seenEvent == EVT_IDLE && seenParam1 == (flags | key) && seenParam2 == 5,
-			   "idle events pass unchanged");
+		           "idle events pass unchanged");
 		FUZZ_CHECK(KeyTranslate(1, recordingHandler) == 0, "a second hook is refused");
 		FUZZ_CHECK(KeyTranslate(0, recordingHandler) == 1, "the hook comes out");
 		FUZZ_CHECK(task->eventHandler == recordingHandler, "the slot is given back");

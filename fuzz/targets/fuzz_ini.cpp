@@ -9,22 +9,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "harness.h"
 #include "wyvex.h"
 
-namespace {
+namespace
+{
 
 const char kName[] = "Fuzz.ini";
 const char kApp[] = "Chronavel";
 const char kStartDir[] = "/ProgramFiles/Settings/Fonts";
 const char *const kPlaces[4] = {"/ProgramFiles/Settings/Fonts", "/ProgramFiles/Settings/Chronavel",
-				"/ProgramFiles/Settings", "/ProgramFiles"};
+                                "/ProgramFiles/Settings", "/ProgramFiles"};
 const int kCodes[4] = {INILOCATION_AtCurrentDir, INILOCATION_AtAppName, INILOCATION_AtSettings,
-		       INILOCATION_AtProgramFiles};
+                       INILOCATION_AtProgramFiles};
 
 std::string place(int p)
 {
@@ -53,7 +54,7 @@ std::string getValue(const std::string &key, dword maxLength, const char *defaul
 	std::string v(out);
 	std::free(out);
 	FUZZ_CHECK(v.size() <= maxLength, "value of %zu bytes for a maximum of %u", v.size(),
-		   maxLength);
+	           maxLength);
 	return v;
 }
 
@@ -66,7 +67,7 @@ std::string bufferText()
 	return std::string(INIBuffer, n);
 }
 
-}   // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -106,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		// gains one.
 		std::string visible = file.c_str();
 		FUZZ_CHECK(text == visible || text == visible + "\r\n",
-			   "the opened text is the file's text");
+		           "the opened text is the file's text");
 		FUZZ_CHECK(text.back() == '\n' || text.back() == '\r',
-			   "the opened text ends with a line end");
+		           "the opened text ends with a line end");
 	}
 
 	size_t start = 0;
@@ -133,17 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		    valueRoundTrips(value, maxLength)) {
 			std::string back = getValue(key, maxLength, "");
 			FUZZ_CHECK(back == value, "set \"%s\" to \"%s\", reads \"%s\"", key.c_str(),
-				   value.c_str(), back.c_str());
+			           value.c_str(), back.c_str());
 		}
 	}
 
 	std::string saved = bufferText();
 	int location = r >= INILOCATION_AtCurrentDir ? r : INILOCATION_AtSettings;
 	int w = INISaveFile(kName, location, kApp);
-	std::string at = place(location == INILOCATION_AtCurrentDir  ? 0
-			       : location == INILOCATION_AtAppName ? 1
-			       : location == INILOCATION_AtSettings ? 2
-								   : 3);
+	std::string at = place(location == INILOCATION_AtCurrentDir ? 0
+	                       : location == INILOCATION_AtAppName  ? 1
+	                       : location == INILOCATION_AtSettings ? 2
+	                                                            : 3);
 	// The save must leave the old file (none, when it was elsewhere) or
 	// the new one, whole.
 	std::optional<std::string> before;
@@ -153,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	bool fresh = now && *now == saved;
 	if (INIBuffer)
 		FUZZ_CHECK(now == before || fresh,
-			   "after the save the file is neither the old nor the new one");
+		           "after the save the file is neither the old nor the new one");
 	if (!fuzz::faultHit() && INIBuffer)
 		FUZZ_CHECK(w == 1 && fresh, "save %d, file %s", w, now ? "differs" : "missing");
 	INICloseFile();

@@ -13,18 +13,19 @@
 #include "harness.h"
 #include "wyvex.h"
 
-namespace {
+namespace
+{
 
 const char kName[] = "Fuzz.lng";
 const char kApp[] = "Chronavel";
 const char kStartDir[] = "/ProgramFiles/Settings/Fonts";
-const char kKeep[] = "Keep.ini";   // the caller's open file
+const char kKeep[] = "Keep.ini"; // the caller's open file
 const char *const kPlaces[4] = {"/ProgramFiles/Settings/Fonts", "/ProgramFiles/Settings/Chronavel",
-				"/ProgramFiles/Settings", "/ProgramFiles"};
+                                "/ProgramFiles/Settings", "/ProgramFiles"};
 const int kCodes[4] = {INILOCATION_AtCurrentDir, INILOCATION_AtAppName, INILOCATION_AtSettings,
-		       INILOCATION_AtProgramFiles};
+                       INILOCATION_AtProgramFiles};
 
-}   // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -52,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	sim::Config cfg = fuzz::baseConfig();
 	cfg.language = int(language);
 	fuzz::fresh(&cfg);
-	fuzz::put(std::string(kPlaces[p]) + "/" + kName,
-		  std::string((const char *)data, size));
+	fuzz::put(std::string(kPlaces[p]) + "/" + kName, std::string((const char *)data, size));
 
 	FUZZ_CHECK(INIOpenFile(kKeep, nullptr) == INILOCATION_AtCurrentDir, "the caller's file");
 	char *keptBuffer = INIBuffer;
@@ -66,14 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	fuzz::disarm();
 
 	FUZZ_CHECK(INIBuffer == keptBuffer && BufferSize == keptSize && keptText == INIBuffer,
-		   "the caller's INI state is back");
+	           "the caller's INI state is back");
 	bool refused = count == 0 || language >= 20 || fallback >= 20;
 	if (refused || !hit)
-		FUZZ_CHECK(r == (refused ? 0 : kCodes[p]), "loaded with %d (file at %d)", r, kCodes[p]);
+		FUZZ_CHECK(r == (refused ? 0 : kCodes[p]), "loaded with %d (file at %d)", r,
+		           kCodes[p]);
 	if (r == 0) {
 		FUZZ_CHECK(LangNrStrings == 0 && !LangStrings, "nothing loaded after a failure");
 	} else {
-		FUZZ_CHECK(LangNrStrings == dword(count), "%u strings for %ld", LangNrStrings, count);
+		FUZZ_CHECK(LangNrStrings == dword(count), "%u strings for %ld", LangNrStrings,
+		           count);
 	}
 	for (dword i = 0; i < LangNrStrings; i++) {
 		const char *text = LangGetString(i);
@@ -81,13 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		FUZZ_CHECK(n <= 200, "string %u has %zu characters", i, n);
 		for (size_t k = 0; k + 1 < n; k++)
 			FUZZ_CHECK(!(text[k] == '\\' && (text[k + 1] == 'r' || text[k + 1] == 'n')),
-				   "string %u keeps an escape at %zu", i, k);
+			           "string %u keeps an escape at %zu", i, k);
 		const char *shown = LangGetStringDefault(i, "default");
 		FUZZ_CHECK(shown == (n ? text : nullptr) || (!n && !strcmp(shown, "default")),
-			   "string %u: a text or its default", i);
+		           "string %u: a text or its default", i);
 	}
 	FUZZ_CHECK(!*LangGetString(LangNrStrings), "no string past the count");
-	FUZZ_CHECK(!strcmp(LangGetStringDefault(LangNrStrings, "d"), "d"), "default past the count");
+	FUZZ_CHECK(!strcmp(LangGetStringDefault(LangNrStrings, "d"), "d"),
+	           "default past the count");
 	FUZZ_CHECK(*LangGetStringDefault(LangNrStrings, nullptr) == 0, "no default, empty text");
 
 	LangUnloadStrings();

@@ -11,7 +11,8 @@
 #include "harness.h"
 #include "wyvex.h"
 
-namespace {
+namespace
+{
 
 // A NUL-terminated heap copy. A text that starts with the selector 0x10 is
 // read up to its third byte whatever the second holds (it is normally 0), so
@@ -49,7 +50,7 @@ void checkConversion(const char *src, byte table)
 		FUZZ_CHECK(allUtf8(out), "the converted text is UTF-8");
 		bool same = std::strcmp(out, rest) == 0;
 		FUZZ_CHECK((r == 0) == same, "result %d but the text was %s", r,
-			   same ? "copied" : "changed");
+		           same ? "copied" : "changed");
 		if (r == 0) {
 			int ansi = 1, utf = 0;
 			GetStringEncoding(src, &ansi, &utf);
@@ -68,7 +69,8 @@ void checkCharacters(const char *text)
 		dword cp = UTF8ToUTF32(p, &m);
 		FUZZ_CHECK(n >= 1 && n <= 4 && n == m, "lengths %d and %d", n, m);
 		if (!valid) {
-			FUZZ_CHECK(n == 1 && cp == (unsigned char)*p, "a single byte decodes as itself");
+			FUZZ_CHECK(n == 1 && cp == (unsigned char)*p,
+			           "a single byte decodes as itself");
 			continue;
 		}
 		FUZZ_CHECK(n >= 2, "a valid sequence has %d bytes", n);
@@ -126,7 +128,7 @@ void checkSearch(const char *text, const char *search)
 		const char *s = SkipCharTableBytes(search);
 		size_t m = std::strlen(s);
 		FUZZ_CHECK(std::strlen(hit) >= m && strncasecmp(hit, s, m) == 0,
-			   "the match is the search text");
+		           "the match is the search text");
 	}
 	const char *self = SkipCharTableBytes(text);
 	if (*self)
@@ -148,7 +150,7 @@ void checkCopy(const char *src, size_t n)
 	std::free(dst);
 }
 
-}   // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -7,13 +7,15 @@
 
 #include "internal.h"
 
-namespace sim {
+namespace sim
+{
 
 void fuzzKeep();
 void fuzzReset();
 void fuzzConfigure(const Config &cfg);
 
-namespace {
+namespace
+{
 
 struct Kept {
 	bool valid = false;
@@ -27,7 +29,7 @@ byte *timeBlock()
 	return pointer ? *pointer : nullptr;
 }
 
-}   // namespace
+} // namespace
 
 // Remembers the firmware objects as reset() left them; call it right after
 // reset(), before the code under test runs.
@@ -87,4 +89,4 @@ void fuzzConfigure(const Config &cfg)
 	fuzzReset();
 }
 
-}   // namespace sim
+} // namespace sim

@@ -1,0 +1,52 @@
+// Every host file operation failing in turn (the first call of each kind,
+// then the second, ... as far as the scenario reaches) while the rule file
+// is loaded at start-up and on Reload, and while it is saved: no crash, no
+// block or file held after TAP_Exit, and DST.ini the old file or the new one,
+// whole.
+#include <cstdio>
+
+#include "sweep_support.h"
+
+namespace
+{
+
+using namespace sweep;
+
+const char *const kOpNames[sim::kFileOpCount] = {"Open",   "Close",     "Read",  "Write",
+                                                 "Seek",   "Len",       "Exist", "Delete",
+                                                 "Create", "ChangeDir", "Rename"};
+
+const Scenario kScenarios[] = {
+        {"Load", true, {}, {}},
+        {"FirstMenu", false, {}, {kIdle}},
+        {"Reload", false, {kIdle, kRight}, {kRecall, kIdle}},
+        {"Save", false, kAllKeysEdited, {kRecord, kOk, kIdle}},
+};
+
+class IoSweep : public Sweep, public ::testing::WithParamInterface<Scenario>
+{
+};
+
+TEST_P(IoSweep, EachFileOperationFailingInTurn)
+{
+	const Scenario &s = GetParam();
+	Outcome clean = run(s, {});
+	expectSound(clean, "without failures", clean, false);
+	ASSERT_TRUE(clean.ended);
+	int points = 0;
+	for (int op = 0; op < sim::kFileOpCount; op++)
+		for (int n = 1; n <= clean.ops[op]; n++, points++) {
+			Outcome o = run(s, {sim::FileOp(op), n});
+			expectSound(o,
+			            std::string(s.name) + ", " + kOpNames[op] + " call " +
+			                    std::to_string(n) + " of " +
+			                    std::to_string(clean.ops[op]) + " failing",
+			            clean, op == int(sim::FileOp::Close));
+		}
+	std::printf("file operation sweep %s: %d failure points\n", s.name, points);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugin, IoSweep, ::testing::ValuesIn(kScenarios),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

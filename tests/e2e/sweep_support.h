@@ -1,0 +1,214 @@
+// Failure sweeps through the loaded plug-in: a scenario (start-up, keys) is
+// run once to count the host calls it makes, then once per call with exactly
+// that call failing. Every run starts from a fresh receiver and a fresh load
+// of the plug-in, and is then steered out (Exit, Yes); afterwards nothing of
+// the receiver's may be held and DST.ini must be the old file or the new one,
+// whole.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "menu_session.h"
+
+namespace sweep
+{
+
+using namespace menutest;
+
+// Keys of a scenario; 0 stands for an idle tick.
+constexpr dword kIdle = 0;
+constexpr dword kPageUp = 0x10045, kPageDown = 0x10046;
+
+// The menu built, then the mode, the start ordinal and the end ordinal
+// changed: a save must change all three keys, so a file that got only some
+// of them is told from both the old and the new file.
+inline const std::vector<dword> kAllKeysEdited = {kIdle, kRight, kDown, kRight, kDown,
+                                                  kDown, kDown,  kDown, kDown,  kRight};
+
+struct Scenario {
+	const char *name;
+	bool fromStart;            // the failure may hit TAP_Main itself
+	std::vector<dword> before; // keys run without failures first
+	std::vector<dword> keys;   // the keys whose host calls are failed in turn
+};
+
+inline void PrintTo(const Scenario &s, std::ostream *os)
+{
+	*os << s.name;
+}
+
+// One failing host call: an allocation (op empty) or a file operation.
+struct Failure {
+	std::optional<sim::FileOp> op;
+	int nth = 0; // 0: nothing fails
+};
+
+struct Outcome {
+	long allocs = 0;                 // host allocations of the failed part
+	int ops[sim::kFileOpCount] = {}; // file operations of the failed part
+	bool ended = false;              // TAP_Exit was reached
+	bool usable = false;             // an edit still worked after the failure
+	long liveBlocks = 0, badFrees = 0;
+	int openFiles = 0;
+	size_t regions = 0;
+	std::optional<std::string> dstIni; // after the run
+	std::string trace;                 // states along the way, for messages
+};
+
+class Sweep : public ::testing::Test
+{
+      protected:
+	TempDisk disk;
+	sim::Config cfg;
+	// The demo's rule file: its comment line shows whether a save kept the
+	// file's other lines.
+	std::string oldDst = readFile(std::filesystem::path(TEST_DATA_DIR) / "DST.ini");
+
+	void SetUp() override
+	{
+		ASSERT_TRUE(disk.ok) << disk.error;
+		// Fonts of solid blocks: few glyphs, so a menu build makes few
+		// allocations and the sweeps stay short under qemu too.
+		ASSERT_TRUE(installBlockFonts(disk));
+		cfg.diskRoot = disk.root.string();
+	}
+	void TearDown() override
+	{
+		sim::unloadPlugin();
+	}
+
+	template <class T> static T *sym(const char *name)
+	{
+		return (T *)sim::pluginSymbol(name);
+	}
+	static int32_t state()
+	{
+		return *sym<int32_t>("State");
+	}
+
+	static void send(dword key)
+	{
+		if (key == kIdle)
+			sim::idle();
+		else
+			sim::sendKey(key);
+	}
+
+	// An edit on the current line changes its value and a step back
+	// restores it.
+	static bool editWorks()
+	{
+		MenuRecord *menu = sym<MenuRecord>("Menu");
+		if (state() != 1 || !menu || menu->itemCount != 14)
+			return false;
+		int line = menu->currentItem;
+		if (line < 0 || line >= 14)
+			return false;
+		int before = menu->items[line].id;
+		sim::sendKey(kRight);
+		int after = menu->items[line].id;
+		sim::sendKey(kLeft);
+		return after != before && menu->items[line].id == before;
+	}
+
+	// Out of the program as a user would: Exit in the menu, Yes in the
+	// exit question, No to a save question, one more event when leaving.
+	static void steerOut(std::string &trace)
+	{
+		for (int i = 0; i < 40 && !sim::exited(); i++) {
+			int s = state();
+			trace += char('0' + s);
+			if (s == 1)
+				sim::sendKey(kExit);
+			else if (s == 2)
+				sim::sendKey(sym<MessageBoxRecord>("MessageBox")->currentButton == 0
+				                     ? kOk
+				                     : kLeft);
+			else if (s == 3)
+				sim::sendKey(kExit);
+			else
+				sim::idle();
+		}
+	}
+
+	Outcome run(const Scenario &s, const Failure &f)
+	{
+		Outcome o;
+		std::filesystem::remove(disk.settings() / "DST.ini.tmp");
+		std::filesystem::remove(disk.settings() / "Wyvex.log");
+		EXPECT_TRUE(writeFile(disk.settings() / "DST.ini", oldDst));
+		sim::reset(cfg);
+		std::string error;
+		if (!sim::loadPlugin(pluginPath(), nullptr, &error)) {
+			ADD_FAILURE() << error;
+			return o;
+		}
+		long allocBase = 0;
+		int opBase[sim::kFileOpCount] = {};
+		auto arm = [&] {
+			allocBase = sim::mem().allocCalls;
+			for (int i = 0; i < sim::kFileOpCount; i++)
+				opBase[i] = sim::fileOpCalls(sim::FileOp(i));
+			if (!f.nth)
+				return;
+			if (f.op)
+				sim::failFileOp(*f.op, f.nth);
+			else
+				sim::failAlloc(f.nth);
+		};
+		if (s.fromStart)
+			arm();
+		EXPECT_EQ(sim::callMain(), 1);
+		for (dword key : s.before)
+			send(key);
+		if (!s.fromStart)
+			arm();
+		for (dword key : s.keys) {
+			o.trace += char('0' + state());
+			send(key);
+		}
+		o.allocs = sim::mem().allocCalls - allocBase;
+		for (int i = 0; i < sim::kFileOpCount; i++)
+			o.ops[i] = sim::fileOpCalls(sim::FileOp(i)) - opBase[i];
+		sim::failAlloc(0);
+		if (f.op)
+			sim::failFileOp(*f.op, 0);
+		o.trace += '|';
+		if (!sim::exited())
+			o.usable = editWorks();
+		steerOut(o.trace);
+		o.ended = sim::exited();
+		sim::MemStats m = sim::mem();
+		o.liveBlocks = m.liveBlocks;
+		o.badFrees = m.badFrees;
+		o.openFiles = sim::openFiles();
+		o.regions = sim::regions().size();
+		std::string dst = readFile(disk.settings() / "DST.ini");
+		if (std::filesystem::exists(disk.settings() / "DST.ini"))
+			o.dstIni = dst;
+		sim::unloadPlugin();
+		return o;
+	}
+
+	// What every run must end with, failure or not.
+	void expectSound(const Outcome &o, const std::string &what, const Outcome &clean,
+	                 bool closeFailed)
+	{
+		EXPECT_TRUE(o.ended) << what << ": did not end, states " << o.trace;
+		EXPECT_EQ(o.liveBlocks, 0) << what << ": host blocks held after TAP_Exit";
+		EXPECT_EQ(o.badFrees, 0) << what;
+		EXPECT_EQ(o.regions, 0u) << what << ": regions left";
+		if (!closeFailed)
+			EXPECT_EQ(o.openFiles, 0) << what << ": files left open";
+		EXPECT_TRUE(o.dstIni == std::optional<std::string>(oldDst) ||
+		            o.dstIni == clean.dstIni)
+		        << what << ": DST.ini is neither the old nor the new file:\n"
+		        << o.dstIni.value_or("(none)");
+	}
+};
+
+} // namespace sweep
