@@ -11,7 +11,8 @@ dword FMUC_GetStringWidth(const char *text, FontRecord *font)
 	while (*text) {
 		length = 1;
 		glyph = FMUC_GetGlyphData(font, text, &length);
-		if (glyph && !FMUC_IsDiacriticalMark(UTF8ToUTF32(text, 0)))
+		/* The glyph carries the code point its lookup decoded. */
+		if (glyph && !FMUC_IsDiacriticalMark(glyph->codePoint))
 			width += glyph->width;
 		text += length;
 	}

@@ -325,6 +325,8 @@ int OSDMenuScrollUp(void);
 int OSDMenuScrollDown(void);
 int OSDMenuScrollPageUp(void);
 int OSDMenuScrollPageDown(void);
+/* 1 when the current menu has an item the cursor may rest on. */
+int OSDMenuHasSelectableEntry(void);
 int OSDMenuFindNextSelectableEntry(int start);
 int OSDMenuFindPreviousSelectableEntry(int start);
 

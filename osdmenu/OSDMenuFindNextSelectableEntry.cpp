@@ -1,15 +1,5 @@
 #include "wyvex.h"
 
-static int anySelectable(const MenuRecord *menu)
-{
-	int i;
-
-	for (i = 0; i < menu->itemCount; i++)
-		if (menu->items[i].selectable)
-			return 1;
-	return 0;
-}
-
 int OSDMenuFindNextSelectableEntry(int start)
 {
 	MenuRecord *menu = &Menu[CurrentMenuLevel];
@@ -18,7 +8,7 @@ int OSDMenuFindNextSelectableEntry(int start)
 
 	if (start >= n - 1 && !menu->wrapAround)
 		return start;
-	if (n <= 0 || !menu->items || !anySelectable(menu))
+	if (n <= 0 || !menu->items || !OSDMenuHasSelectableEntry())
 		return -1;
 
 	/* A start outside the list searches from its first item. */

@@ -1,15 +1,5 @@
 #include "wyvex.h"
 
-static int anySelectable(const MenuRecord *menu)
-{
-	int i;
-
-	for (i = 0; i < menu->itemCount; i++)
-		if (menu->items[i].selectable)
-			return 1;
-	return 0;
-}
-
 int OSDMenuFindPreviousSelectableEntry(int start)
 {
 	MenuRecord *menu = &Menu[CurrentMenuLevel];
@@ -18,7 +8,7 @@ int OSDMenuFindPreviousSelectableEntry(int start)
 
 	if (start < 0 && !menu->wrapAround)
 		return -1;
-	if (n <= 0 || !menu->items || !anySelectable(menu))
+	if (n <= 0 || !menu->items || !OSDMenuHasSelectableEntry())
 		return -1;
 
 	/* A start beyond the list searches from its last item. */
