@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 RUN_ARGS ?= --script data/demo.keys
 
 .PHONY: all bootstrap native mipsel asan build run test test-native test-mipsel test-asan \
-	package artwork fonts gallery bench fuzz format clean
+	package artwork fonts gallery languages bench fuzz format clean
 
 all: build
 
@@ -71,6 +71,10 @@ fonts: native
 # Sample texts, every picture and the message window: build/gallery.png.
 gallery: native
 	cmake --build $(BUILD) --target gallery
+
+# The menu in each of the 17 languages of Chronavel.lng: build/languages.png.
+languages: native
+	cmake --build $(BUILD) --target languages
 
 # Benchmarks against the physical floor and against peers (not tests).
 bench: native
