@@ -62,7 +62,7 @@ const char kUsage[] =
         "  --data DIR            data folder the demo disk is laid out from\n"
         "  --now \"YYYY-MM-DD HH:MM[:SS]\"   the receiver's local time\n"
         "  --model N             system id, decimal or 0x hex\n"
-        "  --language N          OSD language number\n"
+        "  --language N          OSD language index, 0 to 19 (0 English, 2 German, 12 Russian)\n"
         "  --tz-offset MINUTES   firmware time zone, minutes east of UTC\n"
         "  --dst on|off          firmware DST flag\n"
         "  --chdir-zero          the host's ChangeDir returns 0 on success\n"
