@@ -183,7 +183,8 @@ def selector_forms(rng, table):
     if 5 <= table <= 15:
         forms.append((bytes([table - 4]), rng.randint(0, 255)))
     if table != 0:
-        forms.append((bytes([0x10, rng.choice([0, rng.randint(1, 255)]), table]),
+        # A NUL as the second byte would end the text there.
+        forms.append((bytes([0x10, rng.choice([1, rng.randint(1, 255)]), table]),
                       rng.randint(0, 255)))
     plain = [b for b in range(0x0C, 0x1F) if b not in (0x10, 0x15)]
     forms.append((bytes([rng.choice(plain)]), table))

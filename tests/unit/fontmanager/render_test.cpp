@@ -150,11 +150,11 @@ TEST_F(DrawTest, SingleByteTextIsConvertedBeforeDrawing)
 	FMUC_FreeFontFile(&latin);
 }
 
-// The selector 0x10 0x00 nn holds a zero byte: the conversion runs on behind
-// it, so the working copy must be sized from the whole text, not from strlen.
+// A text behind a three-byte selector is converted into a working copy with
+// room for all of it.
 TEST_F(DrawTest, SelectorWithAZeroByteGetsRoomForItsWholeText)
 {
-	std::string text("\x10\x00\x09", 3);
+	std::string text("\x10\x01\x09", 3);
 	text += std::string(120, '\xFD');
 	FMUC_PutStringAA(rgn, 10, kY, 700, text.c_str(), kInk, &font, FIT_CUT, ALIGN_LEFT);
 	EXPECT_EQ(sim::mem().badFrees, 0);

@@ -75,6 +75,22 @@ TEST_F(LangTest, LongValuesAndLargeNumbers)
 	EXPECT_STREQ(LangGetString(500), "");
 }
 
+// The loader keeps its texts back to back: a text that is a bare selector
+// must not run on into the next one.
+TEST_F(LangTest, BareSelectorShowsNothingOfTheNextText)
+{
+	put("/DataFiles/t.lng", "en_000=\x10\r\nen_001=Secr\xE9t\r\n");
+	ASSERT_EQ(LangLoadStrings("t.lng", 2, 0, nullptr), INILOCATION_AtCurrentDir);
+	ASSERT_STREQ(LangGetString(0), "\x10");
+	char out[64];
+	EXPECT_EQ(StrToUTF8(LangGetString(0), out, 9), 0);
+	EXPECT_STREQ(out, "");
+	int ansi = -1, utf = -1;
+	GetStringEncoding(LangGetString(0), &ansi, &utf);
+	EXPECT_EQ(ansi, 0);
+	EXPECT_EQ(stricstr(LangGetString(0), "ecr"), nullptr);
+}
+
 TEST_F(LangTest, RefusedLoadsLeaveNothingLoaded)
 {
 	put("/DataFiles/t.lng", "en_000=Zero\r\n");

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <memory>
 #include <string>
 
 #include "disk.h"
@@ -123,12 +124,13 @@ TEST(SkipCharTableBytes, StepsOverEachSelectorForm)
 		{"\x0B" "A", 1},
 		{"\x15" "A", 1},
 		{"\x1E" "A", 1},
-		{std::string("\x10\x00\x02" "A", 4), 3},
+		{"\x10\x01\x02" "A", 3},
 		{"\x10\x41\x05" "A", 3},
 		{"\x1F\x01" "A", 2},
 		// Cut short by the end of the text: never past the NUL.
 		{std::string("\x1F\x00", 2), 1},
-		{std::string("\x10\x00\x00", 3), 2},
+		{std::string("\x10\x00\x02" "A", 4), 1},
+		{std::string("\x10\x00\x00", 3), 1},
 		{std::string("\x10\x41\x00", 3), 2},
 		{std::string("\x01\x00", 2), 1},
 	};
@@ -138,6 +140,40 @@ TEST(SkipCharTableBytes, StepsOverEachSelectorForm)
 		EXPECT_EQ(SkipCharTableBytes(t), t + c.skipped) << int(byte(t[0]));
 	}
 	EXPECT_EQ(SkipCharTableBytes(nullptr), nullptr);
+}
+
+// A text that ends inside its selector, once in a block of exactly its size
+// (AddressSanitizer sees any read past it) and once followed by other text,
+// as in the language loader's block: nothing behind the NUL may show.
+TEST(TextEnd, NothingBehindTheNulIsRead)
+{
+	const std::string tail = "Secr\xE9t";
+	for (const std::string text : {"\x10", "\x10\x41", "\x1F", "\x05", ""}) {
+		std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+		memcpy(exact.get(), text.c_str(), text.size() + 1);
+		std::string followed = text + '\0' + tail;
+		for (const char *t : {(const char *)exact.get(), followed.c_str()}) {
+			SCOPED_TRACE(testing::Message()
+			             << "selector " << text.size() << " bytes, "
+			             << (t == exact.get() ? "exact" : "followed"));
+			EXPECT_LE(SkipCharTableBytes(t), t + text.size());
+			char out[64];
+			memset(out, 'Z', sizeof out);
+			EXPECT_EQ(StrToUTF8(t, out, 0), 0);
+			EXPECT_STREQ(out, "");
+			EXPECT_EQ(StrToUTF8Size(t), 3 * text.size() + 1);
+			int ansi = -1, utf = -1;
+			GetStringEncoding(t, &ansi, &utf);
+			EXPECT_EQ(ansi, 0);
+			EXPECT_EQ(utf, 0);
+			EXPECT_EQ(stricstr(t, "ecr"), nullptr);
+			EXPECT_EQ(stricstr(followed.c_str() + text.size() + 1, t), nullptr);
+			memset(out, 'Z', sizeof out);
+			strncpyUC(out, t, 12);
+			EXPECT_EQ(std::string(out + text.size(), 12 - text.size()),
+			          std::string(12 - text.size(), '\0'));
+		}
+	}
 }
 
 TEST(GetStringEncoding, FlagsEightBitAndUTF8Characters)
@@ -156,7 +192,8 @@ TEST(GetStringEncoding, FlagsEightBitAndUTF8Characters)
 		{"\xE2\x82\xAC and \xA4", 1, 1},
 		{"\xC3" "A", 1, 0},               // a lead byte without continuation
 		{"\x05" "K\xFD", 1, 0},
-		{std::string("\x10\x00\x05\xE9", 4), 1, 0},   // the selector's NUL is skipped
+		{"\x10\x01\x05\xE9", 1, 0},
+		{std::string("\x10\x00\x05\xE9", 4), 0, 0},   // the text ends at the NUL
 		{"\x15\xC3\xA9", 0, 1},
 	};
 	// clang-format on
