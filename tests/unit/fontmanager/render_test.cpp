@@ -152,7 +152,7 @@ TEST_F(DrawTest, SingleByteTextIsConvertedBeforeDrawing)
 
 // A text behind a three-byte selector is converted into a working copy with
 // room for all of it.
-TEST_F(DrawTest, SelectorWithAZeroByteGetsRoomForItsWholeText)
+TEST_F(DrawTest, TextBehindASelectorGetsRoomForAllOfIt)
 {
 	std::string text("\x10\x01\x09", 3);
 	text += std::string(120, '\xFD');
