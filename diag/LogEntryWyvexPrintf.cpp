@@ -17,19 +17,40 @@ static void EnterLogFolder(void)
 	HDD_ChangeDir("Settings");
 }
 
+/* Creating a file empties it, so the log is made only when it cannot be
+ * opened and is not there: one failed existence check must not erase it. */
+static TapFile *OpenLogFile(void)
+{
+	TapFile *file = TAP_Hdd_Fopen(LOG_FILE);
+
+	if (file || TAP_Hdd_Exist(LOG_FILE))
+		return file;
+	TAP_Hdd_Create(LOG_FILE, ATTR_NORMAL);
+	return TAP_Hdd_Fopen(LOG_FILE);
+}
+
+/* The seek gives no result to trust, so the entry is written only when a read
+ * at the new position finds the end of the file: after a failed seek it would
+ * overwrite the oldest entries. */
+static int AtEndOfFile(TapFile *file)
+{
+	char probe;
+
+	TAP_Hdd_Fseek(file, 0, SEEK_ORIGIN_END);
+	return TAP_Hdd_Fread(&probe, 1, 1, file) == 0;
+}
+
 static void AppendToLogFile(const char *stamp, const char *message)
 {
-	TapFile *file;
+	TapFile *file = OpenLogFile();
 
-	if (!TAP_Hdd_Exist(LOG_FILE))
-		TAP_Hdd_Create(LOG_FILE, ATTR_NORMAL);
-	file = TAP_Hdd_Fopen(LOG_FILE);
 	if (!file)
 		return;
-	TAP_Hdd_Fseek(file, 0, SEEK_ORIGIN_END);
-	TAP_Hdd_Fwrite(stamp, strlen(stamp), 1, file);
-	TAP_Hdd_Fwrite(message, strlen(message), 1, file);
-	TAP_Hdd_Fwrite("\r\n", 2, 1, file);
+	if (AtEndOfFile(file)) {
+		TAP_Hdd_Fwrite(stamp, strlen(stamp), 1, file);
+		TAP_Hdd_Fwrite(message, strlen(message), 1, file);
+		TAP_Hdd_Fwrite("\r\n", 2, 1, file);
+	}
 	TAP_Hdd_Fclose(file);
 }
 

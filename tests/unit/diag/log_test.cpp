@@ -128,15 +128,51 @@ TEST_F(DiagTest, NullFormatTouchesNothing)
 	EXPECT_EQ(sim::consoleBytes(), "");
 }
 
+// A folder of the log's name can be neither opened nor replaced.
 TEST_F(DiagTest, UnopenableLogStillEchoes)
 {
+	std::filesystem::create_directory(root + "/ProgramFiles/Settings/Wyvex.log");
 	start();
-	sim::failFileOp(sim::FileOp::Open, 1);
 	LogEntryWyvexPrintf(1, "lost");
-	EXPECT_EQ(logText(), "");
+	EXPECT_TRUE(std::filesystem::is_directory(root + "/ProgramFiles/Settings/Wyvex.log"));
 	EXPECT_EQ(sim::consoleBytes(), "2024-03-31 02:00:05  WYVEX - lost\n\0"s);
 	EXPECT_EQ(sim::currentDir(), "/DataFiles");
 	EXPECT_EQ(TAPDirStackDepth, -1);
+}
+
+// A disk that misbehaves once may lose the new entry, never the old ones.
+TEST_F(DiagTest, OneFailedFileOperationKeepsTheOldEntries)
+{
+	const std::string old = "2024-01-01 00:00:00 old\r\n";
+	const std::string added = "2024-03-31 02:00:05 new\r\n";
+	const struct {
+		sim::FileOp op;
+		bool logThere;
+		std::string expected; // the log afterwards; "-" for no file
+	} cases[] = {
+	        {sim::FileOp::Exist, true, old + added},
+	        {sim::FileOp::Seek, true, old},
+	        {sim::FileOp::Open, true, old},
+	        {sim::FileOp::Write, true, old + "new\r\n"},
+	        {sim::FileOp::Open, false, added},
+	        {sim::FileOp::Exist, false, added},
+	        {sim::FileOp::Create, false, "-"},
+	};
+	const std::string log = root + "/ProgramFiles/Settings/Wyvex.log";
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message()
+		             << "operation " << int(c.op) << ", log there " << c.logThere);
+		std::filesystem::remove(log);
+		if (c.logThere)
+			std::ofstream(log, std::ios::binary) << old;
+		start();
+		sim::failFileOp(c.op, 1);
+		LogEntryWyvexPrintf(1, "new");
+		EXPECT_EQ(std::filesystem::exists(log) ? logText() : "-", c.expected);
+		EXPECT_EQ(sim::consoleBytes(), "2024-03-31 02:00:05  WYVEX - new\n\0"s);
+		EXPECT_EQ(sim::openFiles(), 0);
+		EXPECT_EQ(sim::currentDir(), "/DataFiles");
+	}
 }
 
 TEST_F(DiagTest, PrintNetSendsTheTextWithItsNul)
