@@ -16,4 +16,5 @@ void FMUC_FreeFontFile(FontRecord *font)
 	if (font->fileHandle)
 		TAP_Hdd_Fclose(font->fileHandle);
 	TAP_MemSet(font, 0, sizeof(FontRecord));
+	FMUC_ForgetMissingGlyphs(font);
 }

@@ -33,7 +33,8 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 		if (font->fontDefs[i].codePoint == codePoint)
 			break;
 	if (i == font->glyphCount) {
-		LogEntryWyvexPrintf(1, "Glyph %x not found", codePoint);
+		if (FMUC_NoteMissingGlyph(font, codePoint))
+			LogEntryWyvexPrintf(1, "Glyph %x not found", codePoint);
 		return 0;
 	}
 	if (!font->glyphCache)

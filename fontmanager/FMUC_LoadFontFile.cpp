@@ -58,6 +58,7 @@ int FMUC_LoadFontFile(const char *fileName, FontRecord *font)
 	if (!fileName || !fileName[0] || !font)
 		return 0;
 	TAP_MemSet(font, 0, sizeof(FontRecord));
+	FMUC_ForgetMissingGlyphs(font);
 
 	HDD_TAP_PushDir();
 	HDD_ChangeDir(FONT_FOLDER);

@@ -233,6 +233,20 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 void *FMUC_ReserveMemory(const char *tag, dword size);
 void FMUC_FreeMemory(const char *tag, void *block);
 
+/* The glyphs a loaded font lacks, each logged once: a text in a script the
+ * fonts do not cover would otherwise add lines to the log on every repaint. */
+#define FMUC_MISSING_GLYPHS 1024
+
+typedef struct MissingGlyph {
+	const FontRecord *font;
+	dword codePoint;
+} MissingGlyph;
+
+extern MissingGlyph FMUC_MissingGlyphs[FMUC_MISSING_GLYPHS];
+extern dword FMUC_MissingGlyphCount;
+int FMUC_NoteMissingGlyph(const FontRecord *font, dword codePoint);
+void FMUC_ForgetMissingGlyphs(const FontRecord *font);
+
 /* ---- fontmanager: anti-aliased text ------------------------------------ */
 
 enum { FIT_CUT = 0, FIT_ELLIPSIS = 1 };

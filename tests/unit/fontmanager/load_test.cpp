@@ -278,8 +278,38 @@ TEST_F(FontTest, LookupOfEachKindOfCharacter)
 	EXPECT_EQ(FMUC_GetGlyphData(&font, nullptr, &n), nullptr);
 	EXPECT_EQ(n, 77);
 	EXPECT_EQ(FMUC_GetGlyphData(&font, "\xE2\x82\xAC", &n), nullptr);
-	EXPECT_EQ(logMessages(),
-	          (std::vector<std::string>{"Glyph 20ac not found", "Glyph 20ac not found"}));
+	EXPECT_EQ(logMessages(), std::vector<std::string>{"Glyph 20ac not found"});
+}
+
+// Each glyph a font lacks is logged once while the font is loaded, in the
+// file and on the console; the lookup still finds every glyph it has.
+TEST_F(FontTest, MissingGlyphIsLoggedOncePerLoadedFont)
+{
+	loadFont(fonttest::boxGlyphs());
+	FontRecord other{};
+	ASSERT_EQ(FMUC_LoadFontFile("test.ufnt", &other), 1);
+	const char *thai = "\xE0\xB8\x81\xE0\xB8\x82"; // U+0E01 U+0E02
+	for (int repaint = 0; repaint < 3; repaint++) {
+		for (FontRecord *f : {&font, &other}) {
+			EXPECT_EQ(FMUC_GetGlyphData(f, thai, nullptr), nullptr);
+			EXPECT_EQ(FMUC_GetGlyphData(f, thai + 3, nullptr), nullptr);
+			EXPECT_NE(FMUC_GetGlyphData(f, "A", nullptr), nullptr);
+		}
+	}
+	FMUC_FreeFontFile(&other);
+	ASSERT_EQ(FMUC_LoadFontFile("test.ufnt", &other), 1);
+	EXPECT_EQ(FMUC_GetGlyphData(&other, thai, nullptr), nullptr);
+	EXPECT_EQ(FMUC_GetGlyphData(&font, thai, nullptr), nullptr);
+	FMUC_FreeFontFile(&other);
+
+	const std::vector<std::string> expected = {"Glyph e01 not found", "Glyph e02 not found",
+	                                           "Glyph e01 not found", "Glyph e02 not found",
+	                                           "Glyph e01 not found"};
+	EXPECT_EQ(logMessages(), expected);
+	int echoes = 0;
+	for (const std::string &line : sim::console())
+		echoes += line.find("WYVEX - Glyph e0") != std::string::npos;
+	EXPECT_EQ(echoes, int(expected.size()));
 }
 
 TEST_F(FontTest, FontDefTableWithoutMemory)
