@@ -1,6 +1,7 @@
 // The plug-in's text as the user sees it: a missing font is announced in the
 // message window, and the menu's row text in the standard fonts sits in the
 // middle of the cursor bar.
+#include <algorithm>
 #include <filesystem>
 
 #include "menu_session.h"
@@ -35,6 +36,83 @@ TEST_F(Fonts, MissingFontIsAnnouncedWhenTheMenuOpens)
 	// The window is gone again; the menu is on the screen.
 	EXPECT_NE(osdRgn(), 0);
 	EXPECT_EQ(*sym<dword>("wyv_rgn"), 0u);
+}
+
+// A translation in a script the fonts do not have (Thai on a receiver set to
+// language 17): each missing glyph is logged once while the fonts are loaded,
+// and keys add nothing to the log.
+TEST_F(Fonts, TextWithoutGlyphsDoesNotGrowTheLogPerKey)
+{
+	const std::string thai = "th_000=ตั้งค่า DST.INI\r\n"
+	                         "th_001=เฟิร์มแวร์\r\n"
+	                         "th_002=ยุโรป\r\n"
+	                         "th_003=กำหนดเอง\r\n"
+	                         "th_004=แรก\r\n"
+	                         "th_005=ที่สอง\r\n"
+	                         "th_006=ที่สาม\r\n"
+	                         "th_007=ที่สี่\r\n"
+	                         "th_008=สุดท้าย\r\n"
+	                         "th_009=จ.\r\n"
+	                         "th_010=อ.\r\n"
+	                         "th_011=พ.\r\n"
+	                         "th_012=พฤ.\r\n"
+	                         "th_013=ศ.\r\n"
+	                         "th_014=ส.\r\n"
+	                         "th_015=อา.\r\n"
+	                         "th_016=ม.ค.\r\n"
+	                         "th_017=ก.พ.\r\n"
+	                         "th_018=มี.ค.\r\n"
+	                         "th_019=เม.ย.\r\n"
+	                         "th_020=พ.ค.\r\n"
+	                         "th_021=มิ.ย.\r\n"
+	                         "th_022=ก.ค.\r\n"
+	                         "th_023=ส.ค.\r\n"
+	                         "th_024=ก.ย.\r\n"
+	                         "th_025=ต.ค.\r\n"
+	                         "th_026=พ.ย.\r\n"
+	                         "th_027=ธ.ค.\r\n"
+	                         "th_028=กฎ DST\r\n"
+	                         "th_029=เริ่ม DST ครั้งถัดไป\r\n"
+	                         "th_030=สิ้นสุด DST ครั้งถัดไป\r\n"
+	                         "th_031=เขตเวลาปัจจุบัน\r\n"
+	                         "th_032=ออก\r\n"
+	                         "th_033=บันทึก\r\n"
+	                         "th_034=โหลดใหม่\r\n"
+	                         "th_035=ใช่\r\n"
+	                         "th_036=ไม่\r\n"
+	                         "th_037=ออกจาก Chronavel?\r\n"
+	                         "th_038=บันทึกการตั้งค่า DST?\r\n"
+	                         "th_039=ปิด\r\n"
+	                         "th_040=เปิด\r\n"
+	                         "th_041=ไม่ทราบ\r\n"
+	                         "th_042=ลำดับ\r\n"
+	                         "th_043=วันในสัปดาห์\r\n"
+	                         "th_044=เดือน\r\n"
+	                         "th_045=ชั่วโมง\r\n"
+	                         "th_046=นาที\r\n";
+	ASSERT_TRUE(writeFile(disk.settings() / "Chronavel.lng", thai));
+	cfg.language = 17;
+	ASSERT_NO_FATAL_FAILURE(open());
+	auto lines = [&] {
+		std::string log = readFile(disk.settings() / "Wyvex.log");
+		return std::count(log.begin(), log.end(), '\n');
+	};
+	long opened = lines();
+	EXPECT_GT(opened, 0);
+	ASSERT_TRUE(moveTo(5));
+	// The first round shows November for the first time; the second shows
+	// nothing new.
+	long afterFirst = 0;
+	for (int round = 0; round < 2; round++) {
+		sim::sendKey(kRight);
+		EXPECT_EQ(value(5), "\xE0\xB8\x9E.\xE0\xB8\xA2."); // November, in Thai
+		for (dword key : {kLeft, kUp, kDown})
+			sim::sendKey(key);
+		if (round == 0)
+			afterFirst = lines();
+	}
+	EXPECT_LE(afterFirst - opened, 7 * 2);
+	EXPECT_EQ(lines(), afterFirst);
 }
 
 // Advance widths of a text's characters, read from a UFNT file.
