@@ -68,13 +68,19 @@ static void buildMenu(void)
 	OSDMenuUpdate(0);
 }
 
-static void askQuestion(dword textId, const char *text)
+/* A question that could not be shown has no answer: the preselected Yes must
+ * not count as one, so the menu stays as it is. */
+static int askQuestion(dword textId, const char *text)
 {
 	OSDMenuMessageBoxInitialize(APP_NAME, LangGetStringDefault(textId, text));
 	OSDMenuMessageBoxButtonAdd(LangGetStringDefault(35, "Yes"));
 	OSDMenuMessageBoxButtonAdd(LangGetStringDefault(36, "No"));
 	OSDMenuMessageBoxButtonSelect(0);
 	OSDMenuMessageBoxShow();
+	if (OSDMenuMessageBoxIsVisible())
+		return 1;
+	LogEntryWyvexPrintf(0, "Chronavel: could not show the question \"%s\"", text);
+	return 0;
 }
 
 /* Steps the field of the line under the cursor, wrapping at both ends of its
@@ -116,13 +122,13 @@ static dword menuEvent(word event, dword key)
 		return key;
 	switch (key) {
 	case RKEY_Exit:
-		askQuestion(37, "Exit Chronavel?");
-		State = 2;
+		if (askQuestion(37, "Exit Chronavel?"))
+			State = 2;
 		break;
 	case RKEY_Record:
 	case RKEY_Green:
-		askQuestion(38, "Save DST Configuration?");
-		State = 3;
+		if (askQuestion(38, "Save DST Configuration?"))
+			State = 3;
 		break;
 	case RKEY_Recall:
 		loadINISettings();

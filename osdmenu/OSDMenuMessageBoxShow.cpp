@@ -6,18 +6,29 @@ word MessageBoxOSDRgn = 0;
 dword *InfoBoxSaveArea = 0;
 int32_t InfoBoxSaveAreaX = 0, InfoBoxSaveAreaY = 0;
 
-static void openBox(void)
+/* A box whose region could not be made is not shown at all: it leaves the
+ * screen to the receiver and nothing to restore. */
+static int openBox(void)
 {
 	int w = _InfoBox_Gd.width, h = _InfoBox_Gd.height;
 	int x = (720 - w) >> 1, y = (576 - h) >> 1;
+	int region;
 
 	if (OSDRgn) {
 		InfoBoxSaveAreaX = x;
 		InfoBoxSaveAreaY = y;
 		InfoBoxSaveArea = (dword *)TAP_Osd_SaveBox(OSDRgn, x, y, w, h);
 	}
-	MessageBoxOSDRgn = TAP_Osd_Create(x, y, w, h, 0, 0);
+	region = TAP_Osd_Create(x, y, w, h, 0, 0);
+	if (region <= 0 || region > 0xFFFF) {
+		if (InfoBoxSaveArea)
+			TAP_MemFree(InfoBoxSaveArea);
+		InfoBoxSaveArea = 0;
+		return 0;
+	}
+	MessageBoxOSDRgn = (word)region;
 	TAP_ExitNormal();
+	return 1;
 }
 
 /* Every CR and every LF ends a line; the remainder after the last one is the
@@ -60,8 +71,8 @@ void OSDMenuMessageBoxShow(void)
 
 	if (MessageBox.buttonCount == 0)
 		return;
-	if (!MessageBoxOSDRgn)
-		openBox();
+	if (!MessageBoxOSDRgn && !openBox())
+		return;
 	rgn = MessageBoxOSDRgn;
 
 	TAP_Osd_PutGd(rgn, 0, 0, &_InfoBox_Gd, 0);

@@ -66,6 +66,8 @@ struct PutSCall {
 	std::string text;
 };
 const std::vector<PutSCall> &putSCalls();
+// The nth TAP_Osd_Create (1 = the next one) from now on fails; 0 cancels.
+void failOsdCreate(int nth);
 
 // ---- Disk ---------------------------------------------------------------
 enum class FileOp { Open, Close, Read, Write, Seek, Len, Exist, Delete, Create, ChangeDir, Rename };

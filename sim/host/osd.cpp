@@ -40,6 +40,7 @@ struct Osd {
 	int syncs = 0;
 	bool normal = true;
 	std::vector<PutSCall> putS;
+	int createFailCountdown = 0;
 } osd;
 
 // A rectangle of a region after clipping: columns x0..x1-1, rows y0..y1-1.
@@ -199,6 +200,8 @@ namespace host
 int osdCreate(dword x, dword y, dword w, dword h, byte lutIdx, dword flags)
 {
 	(void)lutIdx;
+	if (osd.createFailCountdown > 0 && --osd.createFailCountdown == 0)
+		return -1;
 	if (w == 0 || h == 0 || x >= dword(kScreenW) || y >= dword(kScreenH) ||
 	    w > dword(kScreenW) - x || h > dword(kScreenH) - y || osd.regions.size() >= kMaxRegions)
 		return -1;
@@ -434,6 +437,11 @@ bool normalMode()
 const std::vector<PutSCall> &putSCalls()
 {
 	return osd.putS;
+}
+
+void failOsdCreate(int nth)
+{
+	osd.createFailCountdown = nth > 0 ? nth : 0;
 }
 
 namespace internal

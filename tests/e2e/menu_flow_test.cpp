@@ -1,6 +1,9 @@
 // The rule menu as a user drives it: the first event builds it, Left and
 // Right step the field under the cursor with wrap-around, and Exit, Save and
 // Reload do what their questions promise.
+#include <algorithm>
+#include <filesystem>
+
 #include "menu_dates.inc"
 #include "menu_session.h"
 
@@ -232,6 +235,45 @@ TEST_F(Flow, NoAndExitInAQuestionKeepTheEdits)
 	// The menu goes on editing.
 	sim::sendKey(kRight);
 	EXPECT_EQ(field("currentStartOrd"), 3);
+}
+
+// A question whose box cannot be made is no answer: no event after it saves
+// or ends anything, the menu goes on, and one log line tells why.
+TEST_F(Flow, AQuestionThatCannotBeShownIsNoAnswer)
+{
+	const struct {
+		dword key;
+		const char *question;
+	} cases[] = {{kExit, "Exit Chronavel?"},
+	             {kRecord, "Save DST Configuration?"},
+	             {kGreen, "Save DST Configuration?"}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << std::hex << c.key);
+		std::filesystem::remove(disk.settings() / "Wyvex.log");
+		open();
+		sim::sendKey(kRight); // Europe
+		const std::string file = dstIni();
+		const long blocks = sim::mem().liveBlocks;
+		sim::failOsdCreate(1);
+		EXPECT_EQ(sim::sendKey(c.key), 0u);
+		EXPECT_EQ(state(), 1);
+		EXPECT_EQ(boxRgn(), 0);
+		sim::idle();
+		sim::sendKey(kOk);
+		sim::idle();
+		EXPECT_FALSE(sim::exited());
+		EXPECT_EQ(dstIni(), file);
+		EXPECT_EQ(sim::mem().liveBlocks, blocks);
+		std::string log = readFile(disk.settings() / "Wyvex.log");
+		EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+		EXPECT_NE(log.find(c.question), std::string::npos) << log;
+		sim::sendKey(kRight); // User Defined: the menu still edits
+		EXPECT_EQ(value(0), "User Defined");
+		// Asked again, the question shows.
+		sim::sendKey(c.key);
+		EXPECT_NE(boxRgn(), 0);
+		sim::unloadPlugin();
+	}
 }
 
 TEST_F(Flow, YesOnTheExitQuestionLeavesWithoutWriting)
