@@ -38,12 +38,20 @@ asan: bootstrap $(ASAN)/CMakeCache.txt
 
 build: native
 
+# The closing message is read from tapsim's report and the disk's DST.ini; it
+# comes also when tapsim fails, and make then fails with tapsim's exit code.
+RUN_TAPSIM = $(BUILD)/tapsim --disk $(RUN_DIR)/disk --png-dir $(RUN_DIR)/steps \
+	--png $(RUN_DIR)/screen.png --report $(RUN_DIR)/report.json $(RUN_ARGS)
+RUN_SAVED = $(RUN_DIR)/disk/ProgramFiles/Settings/DST.ini
+
 run: native
 	rm -rf $(RUN_DIR) && mkdir -p $(RUN_DIR)
-	$(BUILD)/tapsim --disk $(RUN_DIR)/disk --png-dir $(RUN_DIR)/steps \
-		--png $(RUN_DIR)/screen.png --report $(RUN_DIR)/report.json $(RUN_ARGS)
-	cp $(RUN_DIR)/disk/ProgramFiles/Settings/DST.ini $(RUN_DIR)/DST.ini
-	@echo "make run: screenshots in $(RUN_DIR)/steps, saved DST.ini in $(RUN_DIR), report $(RUN_DIR)/report.json"
+	@echo '$(RUN_TAPSIM)'; rc=0; $(RUN_TAPSIM) || rc=$$?; \
+	if [ -f $(RUN_SAVED) ]; then cp $(RUN_SAVED) $(RUN_DIR)/DST.ini; fi; \
+	python3 tools/run_summary.py --report $(RUN_DIR)/report.json --rc $$rc \
+		--before data/DST.ini --after $(RUN_SAVED) \
+		--where "screenshots in $(RUN_DIR)/steps, DST.ini after the run in $(RUN_DIR), report $(RUN_DIR)/report.json"; \
+	exit $$rc
 
 test-native: native
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
