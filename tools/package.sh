@@ -4,10 +4,13 @@
 #   tools/package.sh PLUGIN VERSION OUT_DIR
 #
 # writes OUT_DIR/chronavel-VERSION-mipsel.tar.gz, one folder chronavel-VERSION
-# holding INSTALL, the ProgramFiles tree as it goes onto the receiver's disk
-# (the plug-in, the language file and the seven fonts) and example/DST.ini.
-# The data files come from data/ of this checkout. The archive is the same
-# for the same inputs: sorted names, no owners, the plug-in's time stamp.
+# holding INSTALL, LICENSE, the ProgramFiles tree as it goes onto the
+# receiver's disk (the plug-in, the language file, the seven fonts and beside
+# them their licence OFL.txt and FONTLOG.txt) and example/DST.ini. The data
+# files come from data/ of this checkout. A missing file, a licence among
+# them, stops the packing: the fonts may only travel with their licence. The
+# archive is the same for the same inputs: sorted names, no owners, the
+# plug-in's time stamp.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -20,7 +23,8 @@ data=$top/data
 fonts="Calibri_10 Calibri_12 Calibri_14 Calibri_16 Calibri_18 Calibri_20 Calibri_20B"
 
 missing=0
-for f in "$plugin" "$data/Chronavel.lng" "$data/DST.ini" "$top/release/INSTALL.in"; do
+for f in "$plugin" "$data/Chronavel.lng" "$data/DST.ini" "$top/release/INSTALL.in" \
+	"$top/LICENSE" "$data/fonts/OFL.txt" "$data/fonts/FONTLOG.txt"; do
 	[ -f "$f" ] || { echo "package: $f is missing" >&2; missing=1; }
 done
 for f in $fonts; do
@@ -38,6 +42,8 @@ cp "$data/Chronavel.lng" "$root/ProgramFiles/Settings/"
 for f in $fonts; do
 	cp "$data/fonts/$f.ufnt" "$root/ProgramFiles/Settings/Fonts/"
 done
+cp "$data/fonts/OFL.txt" "$data/fonts/FONTLOG.txt" "$root/ProgramFiles/Settings/Fonts/"
+cp "$top/LICENSE" "$root/LICENSE"
 cp "$data/DST.ini" "$root/example/DST.ini"
 sed "s/@VERSION@/$version/g" "$top/release/INSTALL.in" >"$root/INSTALL"
 chmod -R u=rwX,go=rX "$root"
