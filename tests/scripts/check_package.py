@@ -96,7 +96,7 @@ def main():
                 for needed in ("/ProgramFiles\n", "/ProgramFiles/Settings\n",
                                "/ProgramFiles/Settings/Fonts\n", version, "LICENSE",
                                "OFL.txt", "FONTLOG.txt", "SIL Open Font License"):
-                    if needed not in text:
+                    if needed not in text and needed not in " ".join(text.split()):
                         problems.append("INSTALL does not mention %r" % needed.strip())
                 if "@" in text:
                     problems.append("INSTALL keeps a placeholder")
