@@ -36,6 +36,7 @@ def log_formats(source_dir):
                 text = f.read()
             for m in call.finditer(text):
                 literal = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1)))
+                literal = re.sub(r'\\(["\\])', r"\1", literal)
                 formats.append((os.path.relpath(path, source_dir), literal))
     return formats
 
