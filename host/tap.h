@@ -118,9 +118,6 @@ extern int (*TAP_Hdd_Exist)(const char *name);
 extern int (*TAP_Hdd_Delete)(const char *name);
 extern int (*TAP_Hdd_Create)(const char *name, byte attr);
 extern int (*TAP_Hdd_ChangeDir)(const char *dir);
-/* Renames a file of the current folder, replacing a file of the new name in
- * one step; non-zero on success. */
-extern int (*TAP_Hdd_Rename)(const char *oldName, const char *newName);
 
 /* Memory. */
 extern void *(*TAP_MemAlloc)(dword size);

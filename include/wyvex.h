@@ -134,6 +134,26 @@ void INICloseFile(void);
 dword INIMakeSearchText(char *search, const char *key);
 void INIFindStartEnd(const char *searchFor, char **start, char **end, dword maxLength);
 
+/* Larger files cannot be held with the 513 spare bytes the engine needs. */
+#define INI_MAX_FILE 0x7FFF0000u
+
+/* The save survives a power cut with the host's plain file operations: the
+ * new text goes first to a journal beside the file (NAME.new) that ends in a
+ * trailer proving it complete, then into the file itself, and the journal
+ * goes last. The trailer is 8 bytes of INI_JOURNAL_MAGIC, the text's length
+ * and its CRC-32, both 32-bit little-endian. NAME.tmp is what the earlier
+ * rename-based save left behind. */
+#define INI_JOURNAL_SUFFIX ".new"
+#define INI_TEMP_SUFFIX ".tmp"
+#define INI_JOURNAL_MAGIC "\0WyvexJ"
+#define INI_JOURNAL_TRAILER 16
+int INISideName(char *name, const char *fileName, const char *suffix);
+dword INIChecksum(const char *data, dword length);
+void INIJournalTrailer(char *trailer, const char *text, dword length);
+int INIWriteFile(const char *name, const char *text, dword length, const char *tail,
+                 dword tailLength);
+int INIFinishSave(const char *fileName);
+
 /* ---- settings: language strings ---------------------------------------- */
 
 extern char *LangStrings;

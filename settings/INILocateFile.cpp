@@ -11,6 +11,24 @@ static void ReturnTo(const char *dir)
 		HDD_ChangeDir(dir);
 }
 
+/* A file counts as there when a save of it was cut short there: its journal
+ * holds the text, and INIOpenFile finishes that save before it reads. */
+static int IsThere(const char *fileName)
+{
+	char journal[TAPDIR_SLOT];
+	TapFile *file;
+
+	if (TAP_Hdd_Exist(fileName))
+		return 1;
+	if (!INISideName(journal, fileName, INI_JOURNAL_SUFFIX) || !TAP_Hdd_Exist(journal))
+		return 0;
+	file = TAP_Hdd_Fopen(journal);
+	if (!file)
+		return 0;
+	TAP_Hdd_Fclose(file);
+	return 1;
+}
+
 int INILocateFile(const char *fileName, const char *appName)
 {
 	char startDir[TAPDIR_SLOT];
@@ -19,7 +37,7 @@ int INILocateFile(const char *fileName, const char *appName)
 
 	if (!fileName)
 		return INILOCATION_None;
-	if (TAP_Hdd_Exist(fileName))
+	if (IsThere(fileName))
 		return INILOCATION_AtCurrentDir;
 
 	startDir[0] = '\0';
@@ -30,7 +48,7 @@ int INILocateFile(const char *fileName, const char *appName)
 		ReturnTo(returnDir);
 		return INILOCATION_None;
 	}
-	if (TAP_Hdd_Exist(fileName)) {
+	if (IsThere(fileName)) {
 		result = INILOCATION_AtProgramFiles;
 		returnDir = "/ProgramFiles";
 	}
@@ -38,7 +56,7 @@ int INILocateFile(const char *fileName, const char *appName)
 		ReturnTo(returnDir);
 		return result;
 	}
-	if (TAP_Hdd_Exist(fileName)) {
+	if (IsThere(fileName)) {
 		result = INILOCATION_AtSettings;
 		returnDir = "/ProgramFiles/Settings";
 	}
@@ -47,7 +65,7 @@ int INILocateFile(const char *fileName, const char *appName)
 			ReturnTo(returnDir);
 			return result;
 		}
-		if (TAP_Hdd_Exist(fileName))
+		if (IsThere(fileName))
 			return INILOCATION_AtAppName;
 	}
 	ReturnTo(returnDir);

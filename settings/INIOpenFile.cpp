@@ -5,9 +5,6 @@
 char *INIBuffer = NULL;
 dword BufferSize = 0;
 
-/* Larger files cannot be held with the 513 spare bytes the engine needs. */
-#define INI_MAX_FILE 0x7FFF0000u
-
 static int MakeEmptyBuffer(void)
 {
 	INIBuffer = (char *)TAP_MemAlloc(512);
@@ -52,6 +49,29 @@ static int ReadWhole(TapFile *file)
 	return readOk;
 }
 
+/* Locates the file with any save of it that was cut short finished first.
+ * When a refused journal was all a place had, the search runs again (each
+ * place holds one journal at most, so four rounds reach every place). -1
+ * when a pending save could not be finished: the file must not be read. */
+static int LocateFinished(const char *fileName, const char *appName)
+{
+	int location, round, r;
+
+	for (round = 0; round < 4; round++) {
+		location = INILocateFile(fileName, appName);
+		if (location == INILOCATION_None)
+			return location;
+		r = INIFinishSave(fileName);
+		if (r == 0)
+			return -1;
+		if (r == 1 || TAP_Hdd_Exist(fileName))
+			return location;
+		HDD_TAP_PopDir();
+		HDD_TAP_PushDir();
+	}
+	return INILOCATION_None;
+}
+
 int INIOpenFile(const char *fileName, const char *appName)
 {
 	TapFile *file;
@@ -64,7 +84,11 @@ int INIOpenFile(const char *fileName, const char *appName)
 	BufferSize = 0;
 
 	HDD_TAP_PushDir();
-	location = INILocateFile(fileName, appName);
+	location = LocateFinished(fileName, appName);
+	if (location < 0) {
+		HDD_TAP_PopDir();
+		return INILOCATION_None;
+	}
 	if (location == INILOCATION_None) {
 		HDD_TAP_PopDir();
 		return MakeEmptyBuffer() ? INILOCATION_NewFile : INILOCATION_None;

@@ -2,8 +2,6 @@
 
 #include "wyvex.h"
 
-#define INI_TEMP_SUFFIX ".tmp"
-
 /* Enters a folder below the current one, making it first when it is not
  * there yet. */
 static int EnterFolder(const char *name)
@@ -28,44 +26,42 @@ static int EnterLocation(int location, const char *appName)
 	return EnterFolder(appName);
 }
 
-/* Writes the whole text into a new file and checks that all of it is there. */
-static int WriteText(const char *name)
-{
-	dword length = (dword)strlen(INIBuffer);
-	TapFile *file;
-	int ok;
-
-	if (!TAP_Hdd_Create(name, ATTR_NORMAL))
-		return 0;
-	file = TAP_Hdd_Fopen(name);
-	if (!file)
-		return 0;
-	ok = length == 0 || TAP_Hdd_Fwrite(INIBuffer, length, 1, file) == 1;
-	if (ok)
-		ok = TAP_Hdd_Flen(file) == length;
-	TAP_Hdd_Fclose(file);
-	return ok;
-}
-
-/* The old file must survive any failure: the text goes to a temporary file
- * beside it first, and only a complete temporary file replaces the old one,
- * in the one step of the host's rename. */
+/* The old file must survive a power cut at any point of the save, with no
+ * rename to swap files in one step: the text goes to a journal first, which
+ * proves itself complete, and only then into the file; INIOpenFile finishes a
+ * save cut short after the journal was complete, and drops any other. A
+ * journal that cannot be cleared away would make every later save fail the
+ * same way unseen, so that is logged. */
 static int ReplaceFile(const char *fileName)
 {
-	char temp[TAPDIR_SLOT];
-	size_t n = strlen(fileName);
+	char journal[TAPDIR_SLOT], trailer[INI_JOURNAL_TRAILER];
+	dword length = (dword)strlen(INIBuffer);
+	int r;
 
-	if (n + sizeof(INI_TEMP_SUFFIX) > sizeof(temp))
+	if (!INISideName(journal, fileName, INI_JOURNAL_SUFFIX))
 		return 0;
-	memcpy(temp, fileName, n);
-	memcpy(temp + n, INI_TEMP_SUFFIX, sizeof(INI_TEMP_SUFFIX));
-
-	if (TAP_Hdd_Exist(temp))
-		TAP_Hdd_Delete(temp);
-	if (WriteText(temp) && TAP_Hdd_Rename(temp, fileName))
-		return 1;
-	TAP_Hdd_Delete(temp);
-	return 0;
+	if (!INIFinishSave(fileName)) {
+		LogEntryWyvexPrintf(
+		        0, "INISaveFile: an earlier save of %s cannot be finished; not saved",
+		        fileName);
+		return 0;
+	}
+	INIJournalTrailer(trailer, INIBuffer, length);
+	r = INIWriteFile(journal, INIBuffer, length, trailer, sizeof(trailer));
+	if (r < 0)
+		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be removed; %s not saved", journal,
+		                    fileName);
+	if (r != 1) {
+		TAP_Hdd_Delete(journal);
+		return 0;
+	}
+	r = INIWriteFile(fileName, INIBuffer, length, NULL, 0);
+	if (r < 0)
+		TAP_Hdd_Delete(journal);
+	if (r != 1)
+		return 0;
+	TAP_Hdd_Delete(journal);
+	return 1;
 }
 
 int INISaveFile(const char *fileName, int location, const char *appName)

@@ -31,7 +31,7 @@ struct Config {
 	int tzOffsetMinutes = 60;         // firmware time zone, minutes east of UTC
 	bool dst = false;                 // firmware DST flag (dstState 3 when on)
 	bool chdirSuccessNonZero = true;  // TAP_Hdd_ChangeDir: 1/0 or 0/-1
-	std::vector<std::string> without; // firmware symbols left out this run
+	std::vector<std::string> without; // firmware symbols and optional host operations left out
 };
 
 // A fresh receiver: drops every region, open file, fault and console line,
@@ -86,6 +86,38 @@ bool makeDemoDisk(const std::string &dir, std::string *error);
 bool makeDemoDisk(const std::string &dir, const std::string &dataDir, const std::string &pluginPath,
                   std::string *error);
 const std::string &defaultDataDir(); // the repository's data folder
+
+// ---- Power cut ----------------------------------------------------------
+// Host file calls (every TAP_Hdd_ operation) since reset.
+int fileCalls();
+// At the nth host file call since reset (1 = the first) the receiver loses
+// power: that call is not carried out, what was written to files still open
+// is lost (the host commits a file's data when it is closed), and handler
+// runs, which must not return (tapsim ends the process, tests jump back to
+// where they started the run). reset() disarms it; 0 disarms it too.
+using PowerCutHandler = void (*)(void *context);
+void setPowerCut(int nth, PowerCutHandler handler, void *context);
+int powerCut(); // the call the power was cut at since reset, 0 when none
+
+// ---- Optional host operations -------------------------------------------
+// Operations a firmware may or may not have, each in a library of its own
+// that Config::without leaves out; the plug-in finds them by symbol name.
+const std::vector<std::string> &optionalOperations();
+
+// ---- Contract warnings --------------------------------------------------
+// Host calls a receiver may not tolerate: coordinates outside the region for
+// SaveBox, RestoreBox and Copy, a handle of a region or file that is not
+// there (deleted, closed, never made), TAP_MemFree of a block the host did
+// not hand out, files left open at TAP_Exit.
+struct HostWarning {
+	std::string call, args;
+	long event = 0; // events delivered when it happened; 0 is TAP_Main
+};
+const std::vector<HostWarning> &hostWarnings(); // since reset
+// Every warning since the last take, across resets; the test suites check
+// that each test ends with none.
+std::vector<HostWarning> takeHostWarnings();
+std::string describe(const HostWarning &w);
 
 // ---- Memory -------------------------------------------------------------
 struct MemStats {

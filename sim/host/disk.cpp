@@ -12,6 +12,12 @@
 
 struct TapFile {
 	int fd;
+	std::string path;        // receiver path, for warnings
+	bool closeTried = false; // the plug-in closed it, and the close failed
+	// The file's bytes before the first write through this handle: a power
+	// cut before the close loses what was written since.
+	bool written = false;
+	std::string before;
 };
 
 namespace sim
@@ -28,9 +34,12 @@ struct Disk {
 	int failCountdown[kFileOpCount] = {};
 } disk;
 
-// Counts the call; false when this call is the one that has to fail.
+// Counts the call (and cuts the power when it is the armed one); false when
+// this call is the one that has to fail. Called before anything else of the
+// operation, so that a power cut leaves no half-built state behind.
 bool enter(FileOp op)
 {
+	internal::fileCallStarts();
 	int i = int(op);
 	disk.calls[i]++;
 	if (disk.failCountdown[i] <= 0)
@@ -107,9 +116,37 @@ bool isFile(const std::string &host)
 	return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool known(TapFile *file)
+const char *const kFileCallNames[kFileOpCount] = {
+        "TAP_Hdd_Fopen",  "TAP_Hdd_Fclose",    "TAP_Hdd_Fread", "TAP_Hdd_Fwrite",
+        "TAP_Hdd_Fseek",  "TAP_Hdd_Flen",      "TAP_Hdd_Exist", "TAP_Hdd_Delete",
+        "TAP_Hdd_Create", "TAP_Hdd_ChangeDir", "TAP_Hdd_Rename"};
+
+// A handle of no open file (closed, never opened) is refused, and reported:
+// a receiver would follow it.
+bool known(TapFile *file, FileOp op)
 {
-	return file && disk.open.count(file);
+	if (file && disk.open.count(file))
+		return true;
+	char args[48];
+	std::snprintf(args, sizeof args, "handle %p of no open file", static_cast<void *>(file));
+	internal::warn(kFileCallNames[int(op)], args);
+	return false;
+}
+
+std::string readAll(int fd)
+{
+	std::string out;
+	char buf[65536];
+	off_t at = 0;
+	for (;;) {
+		ssize_t n = pread(fd, buf, sizeof buf, at);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return out;
+		out.append(buf, size_t(n));
+		at += n;
+	}
 }
 
 // Bytes of size * count, or 0 when that is nothing or more than a single
@@ -139,6 +176,26 @@ void resetDisk(const Config &cfg)
 	disk.cur = resolve(cfg.startDir.c_str(), &start) ? start : "/";
 }
 
+void loseUnclosedWrites()
+{
+	for (TapFile *f : disk.open)
+		if (f->written) {
+			if (ftruncate(f->fd, 0) == 0 && !f->before.empty() &&
+			    pwrite(f->fd, f->before.data(), f->before.size(), 0) < 0)
+				std::perror("simulated host: power cut");
+			f->written = false;
+		}
+}
+
+std::vector<std::string> filesLeftOpen()
+{
+	std::vector<std::string> out;
+	for (TapFile *f : disk.open)
+		if (!f->closeTried)
+			out.push_back(f->path);
+	return out;
+}
+
 } // namespace internal
 
 namespace host
@@ -146,22 +203,31 @@ namespace host
 
 TapFile *hddFopen(const char *name)
 {
-	std::string host;
-	if (!enter(FileOp::Open) || !hostOf(name, &host) || !isFile(host))
+	if (!enter(FileOp::Open))
+		return nullptr;
+	std::string host, abs;
+	if (!hostOf(name, &host, &abs) || !isFile(host))
 		return nullptr;
 	int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
 	if (fd < 0)
 		fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
-	TapFile *f = new TapFile{fd};
+	TapFile *f = new TapFile;
+	f->fd = fd;
+	f->path = abs;
 	disk.open.insert(f);
 	return f;
 }
 
 void hddFclose(TapFile *file)
 {
-	if (!enter(FileOp::Close) || !known(file))
+	if (!enter(FileOp::Close)) {
+		if (file && disk.open.count(file))
+			file->closeTried = true;
+		return;
+	}
+	if (!known(file, FileOp::Close))
 		return;
 	close(file->fd);
 	disk.open.erase(file);
@@ -170,7 +236,7 @@ void hddFclose(TapFile *file)
 
 dword hddFread(void *buf, dword size, dword count, TapFile *file)
 {
-	if (!enter(FileOp::Read) || !known(file) || !buf)
+	if (!enter(FileOp::Read) || !known(file, FileOp::Read) || !buf)
 		return 0;
 	size_t want = transferBytes(size, count);
 	size_t got = 0;
@@ -187,8 +253,12 @@ dword hddFread(void *buf, dword size, dword count, TapFile *file)
 
 dword hddFwrite(const void *buf, dword size, dword count, TapFile *file)
 {
-	if (!enter(FileOp::Write) || !known(file) || !buf)
+	if (!enter(FileOp::Write) || !known(file, FileOp::Write) || !buf)
 		return 0;
+	if (!file->written) {
+		file->before = readAll(file->fd);
+		file->written = true;
+	}
 	size_t want = transferBytes(size, count);
 	size_t done = 0;
 	while (done < want) {
@@ -207,7 +277,7 @@ dword hddFwrite(const void *buf, dword size, dword count, TapFile *file)
 // position stays where it was.
 dword hddFseek(TapFile *file, long pos, long origin)
 {
-	if (!enter(FileOp::Seek) || !known(file))
+	if (!enter(FileOp::Seek) || !known(file, FileOp::Seek))
 		return 0xFFFFFFFFu;
 	int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
 	if (whence < 0)
@@ -218,57 +288,66 @@ dword hddFseek(TapFile *file, long pos, long origin)
 
 dword hddFlen(TapFile *file)
 {
+	if (!enter(FileOp::Len) || !known(file, FileOp::Len))
+		return 0;
 	struct stat st;
-	if (!enter(FileOp::Len) || !known(file) || fstat(file->fd, &st) != 0)
+	if (fstat(file->fd, &st) != 0)
 		return 0;
 	return dword(st.st_size);
 }
 
 int hddExist(const char *name)
 {
+	if (!enter(FileOp::Exist))
+		return 0;
 	std::string host;
 	struct stat st;
-	if (!enter(FileOp::Exist) || !hostOf(name, &host))
+	if (!hostOf(name, &host))
 		return 0;
 	return stat(host.c_str(), &st) == 0 ? 1 : 0;
 }
 
 int hddDelete(const char *name)
 {
+	if (!enter(FileOp::Delete))
+		return 0;
 	std::string host, abs;
-	if (!enter(FileOp::Delete) || !hostOf(name, &host, &abs) || abs == "/")
+	if (!hostOf(name, &host, &abs) || abs == "/")
 		return 0;
 	int r = isDir(host) ? rmdir(host.c_str()) : unlink(host.c_str());
 	return r == 0 ? 1 : 0;
 }
 
 // ATTR_NORMAL makes an empty file (an existing file is emptied), ATTR_FOLDER
-// a folder (an existing one is fine). Non-zero on success.
+// a folder (an existing one is fine). The interface gives no result, so the
+// host returns 0 whatever happened: the caller has to look.
 int hddCreate(const char *name, byte attr)
 {
+	if (!enter(FileOp::Create))
+		return 0;
 	std::string host, abs;
-	if (!enter(FileOp::Create) || !hostOf(name, &host, &abs) || abs == "/")
+	if (!hostOf(name, &host, &abs) || abs == "/")
 		return 0;
 	if (attr == ATTR_FOLDER) {
-		if (mkdir(host.c_str(), 0755) == 0)
-			return 1;
-		return errno == EEXIST && isDir(host) ? 1 : 0;
+		mkdir(host.c_str(), 0755);
+		return 0;
 	}
 	if (attr != ATTR_NORMAL || isDir(host))
 		return 0;
 	int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (fd < 0)
-		return 0;
-	close(fd);
-	return 1;
+	if (fd >= 0)
+		close(fd);
+	return 0;
 }
 
 int hddChangeDir(const char *dir)
 {
 	bool nonZero = config().chdirSuccessNonZero;
 	int ok = nonZero ? 1 : 0, failed = nonZero ? 0 : -1;
+	if (!enter(FileOp::ChangeDir))
+		return failed;
 	std::string host, abs;
-	if (!enter(FileOp::ChangeDir) || !hostOf(dir, &host, &abs) || !isDir(host))
+	if (!hostOf(dir, &host, &abs) || !isDir(host))
 		return failed;
 	disk.cur = abs;
 	internal::firmwareSetCurrentDir(abs);
@@ -277,9 +356,11 @@ int hddChangeDir(const char *dir)
 
 int hddRename(const char *oldName, const char *newName)
 {
+	if (!enter(FileOp::Rename))
+		return 0;
 	std::string from, to, fromAbs, toAbs;
-	if (!enter(FileOp::Rename) || !hostOf(oldName, &from, &fromAbs) ||
-	    !hostOf(newName, &to, &toAbs) || fromAbs == "/" || toAbs == "/")
+	if (!hostOf(oldName, &from, &fromAbs) || !hostOf(newName, &to, &toAbs) || fromAbs == "/" ||
+	    toAbs == "/")
 		return 0;
 	struct stat st;
 	if (stat(from.c_str(), &st) != 0)

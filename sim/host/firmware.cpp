@@ -51,16 +51,6 @@ std::string executableDir()
 	return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-std::string libraryPath(const char *file)
-{
-#ifdef SIM_FIRMWARE_DIR
-	std::string built = std::string(SIM_FIRMWARE_DIR) + "/" + file;
-	if (access(built.c_str(), R_OK) == 0)
-		return built;
-#endif
-	return executableDir() + "/" + file;
-}
-
 int indexOf(const char *symbol)
 {
 	for (int i = 0; i < kLibraryCount; i++)
@@ -73,6 +63,37 @@ void *addressOf(const char *symbol)
 {
 	int i = indexOf(symbol);
 	return i < 0 ? nullptr : fw.address[i];
+}
+
+void fillTimeBlock(const Config &cfg)
+{
+	auto *pointer = static_cast<byte **>(addressOf(FW_SYM_TIME_INFO));
+	if (!pointer)
+		return;
+	if (!fw.timeBlock)
+		fw.timeBlock = *pointer;
+	byte *block = *pointer = fw.timeBlock;
+	std::memset(block, 0, 8);
+	uint16_t offset = uint16_t(int16_t(cfg.tzOffsetMinutes));
+	block[0] = byte(offset);
+	block[1] = byte(offset >> 8);
+	block[6] = cfg.dst ? 3 : 0;
+}
+
+void fillTapTable()
+{
+	if (auto *index = static_cast<dword *>(addressOf(FW_SYM_CUR_TAP_TASK)))
+		*index = internal::kCurTapSlot;
+	auto *table = static_cast<FwTapTask *>(addressOf(FW_SYM_TAP_TASK));
+	if (!table)
+		return;
+	std::memset(table, 0, sizeof(FwTapTask) * internal::kTapTaskSlots);
+	fw.otherDir.path = kOtherTapDir;
+	// Other TAPs run in the slots below ours, so reading the wrong slot
+	// gives a wrong folder rather than the right one by luck.
+	for (int i = 0; i < internal::kCurTapSlot; i++)
+		table[i].dir = &fw.otherDir;
+	table[internal::kCurTapSlot].dir = &fw.dir;
 }
 
 // The pages a loaded library occupies.
@@ -114,6 +135,21 @@ Extent extentOf(void *handle)
 	return e;
 }
 
+} // namespace
+
+namespace internal
+{
+
+std::string libraryPath(const char *file)
+{
+#ifdef SIM_FIRMWARE_DIR
+	std::string built = std::string(SIM_FIRMWARE_DIR) + "/" + file;
+	if (access(built.c_str(), R_OK) == 0)
+		return built;
+#endif
+	return executableDir() + "/" + file;
+}
+
 // Code that looked an object up in an earlier run may still hold its
 // address (the layer keeps what it found for the program's life). When the
 // object is left out, zeroed memory takes the place of its library, so such
@@ -134,42 +170,6 @@ void unloadKeepingAddressesReadable(void *handle)
 	if (got != MAP_FAILED && got != want)
 		munmap(got, e.end - e.start);
 }
-
-void fillTimeBlock(const Config &cfg)
-{
-	auto *pointer = static_cast<byte **>(addressOf(FW_SYM_TIME_INFO));
-	if (!pointer)
-		return;
-	if (!fw.timeBlock)
-		fw.timeBlock = *pointer;
-	byte *block = *pointer = fw.timeBlock;
-	std::memset(block, 0, 8);
-	uint16_t offset = uint16_t(int16_t(cfg.tzOffsetMinutes));
-	block[0] = byte(offset);
-	block[1] = byte(offset >> 8);
-	block[6] = cfg.dst ? 3 : 0;
-}
-
-void fillTapTable()
-{
-	if (auto *index = static_cast<dword *>(addressOf(FW_SYM_CUR_TAP_TASK)))
-		*index = internal::kCurTapSlot;
-	auto *table = static_cast<FwTapTask *>(addressOf(FW_SYM_TAP_TASK));
-	if (!table)
-		return;
-	std::memset(table, 0, sizeof(FwTapTask) * internal::kTapTaskSlots);
-	fw.otherDir.path = kOtherTapDir;
-	// Other TAPs run in the slots below ours, so reading the wrong slot
-	// gives a wrong folder rather than the right one by luck.
-	for (int i = 0; i < internal::kCurTapSlot; i++)
-		table[i].dir = &fw.otherDir;
-	table[internal::kCurTapSlot].dir = &fw.dir;
-}
-
-} // namespace
-
-namespace internal
-{
 
 // A library that stays is not loaded again: its objects keep their
 // addresses from one run to the next, as the layer expects of firmware.

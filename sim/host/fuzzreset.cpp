@@ -57,6 +57,8 @@ void fuzzReset()
 	internal::resetMemory();
 	internal::resetClock(cfg);
 	internal::resetConsole();
+	internal::resetContract();
+	internal::resetPowerCut();
 	if (byte *block = timeBlock()) {
 		std::memset(block, 0, 8);
 		uint16_t offset = uint16_t(int16_t(cfg.tzOffsetMinutes));

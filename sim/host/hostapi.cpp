@@ -34,7 +34,6 @@ int (*TAP_Hdd_Exist)(const char *) = hddExist;
 int (*TAP_Hdd_Delete)(const char *) = hddDelete;
 int (*TAP_Hdd_Create)(const char *, byte) = hddCreate;
 int (*TAP_Hdd_ChangeDir)(const char *) = hddChangeDir;
-int (*TAP_Hdd_Rename)(const char *, const char *) = hddRename;
 
 void *(*TAP_MemAlloc)(dword) = memAlloc;
 int (*TAP_MemFree)(void *) = memFree;
@@ -77,6 +76,9 @@ void reset(const Config &cfg)
 	internal::resetClock(cfg);
 	internal::resetConsole();
 	internal::resetFirmware(cfg);
+	internal::resetOptional(cfg);
+	internal::resetContract();
+	internal::resetPowerCut();
 	internal::firmwareSetCurrentDir(currentDir());
 }
 

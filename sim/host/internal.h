@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim.h"
 
@@ -20,6 +21,29 @@ constexpr int kTapTaskSlots = 8;
 // Number of entries of the firmware's OSD region table: every 16-bit region
 // number indexes inside it.
 constexpr int kOsdInfoEntries = 65536;
+
+// Events the loader delivered since reset (the number a warning carries).
+extern long eventCount;
+
+// Records a contract warning of the host call.
+void warn(const char *call, const std::string &args);
+void resetContract();
+void resetPowerCut();
+void resetOptional(const Config &cfg);
+
+// Called first by every host file operation: counts it and cuts the power
+// when it is the armed call.
+void fileCallStarts();
+// What the power cut does to the disk: data written to files still open is
+// lost.
+void loseUnclosedWrites();
+// Files the plug-in opened and did not try to close, by receiver path.
+std::vector<std::string> filesLeftOpen();
+
+// Loading of the simulator's own libraries (firmware objects, optional
+// operations), and their removal with addresses kept readable.
+std::string libraryPath(const char *file);
+void unloadKeepingAddressesReadable(void *handle);
 
 // The simulated clock, in milliseconds since MJD 0 00:00:00 local time.
 int64_t clockMillis();

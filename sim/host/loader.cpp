@@ -183,6 +183,7 @@ uint32_t sendEvent(uint16_t event, uint32_t param1, uint32_t param2)
 	TapEventHandlerFn handler = *slot();
 	if (!handler)
 		return param1;
+	internal::eventCount++;
 	return handler(event, param1, param2);
 }
 

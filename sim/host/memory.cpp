@@ -79,9 +79,9 @@ int memFree(void *block)
 	auto it = memory.blocks.find(block);
 	if (it == memory.blocks.end()) {
 		memory.stats.badFrees++;
-		std::fprintf(stderr,
-		             "simulated host: TAP_MemFree(%p) of a block it did not hand out\n",
-		             block);
+		char args[64];
+		std::snprintf(args, sizeof args, "%p, a block the host did not hand out", block);
+		internal::warn("TAP_MemFree", args);
 		return -1;
 	}
 	memory.stats.liveBlocks--;

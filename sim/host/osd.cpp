@@ -2,6 +2,7 @@
 // to their region whatever coordinates they are given, and the screen that
 // TAP_Osd_Sync shows: the visible regions as they were at the sync.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -64,6 +65,29 @@ Region *find(int handle)
 {
 	auto it = osd.regions.find(handle);
 	return it == osd.regions.end() ? nullptr : it->second.get();
+}
+
+// The region a drawing call names; a handle of no region (deleted, never
+// made, 0) is refused and reported.
+Region *live(int handle, const char *call)
+{
+	Region *r = find(handle);
+	if (!r)
+		internal::warn(call, "region " + std::to_string(handle) + " is not there");
+	return r;
+}
+
+// SaveBox, RestoreBox and Copy work on a rectangle that must lie inside the
+// region; our host clips, a receiver may read or write past the region.
+void checkInside(const char *call, const char *which, const Region *r, dword x, dword y, dword w,
+                 dword h)
+{
+	if (uint64_t(x) + w <= uint64_t(r->w) && uint64_t(y) + h <= uint64_t(r->h))
+		return;
+	char args[160];
+	std::snprintf(args, sizeof args, "%sregion %d: %u,%u %u x %u outside its %d x %d", which,
+	              r->handle, x, y, w, h, r->w, r->h);
+	internal::warn(call, args);
 }
 
 uint32_t &pixel(Region *r, int x, int y)
@@ -225,8 +249,10 @@ int osdCreate(dword x, dword y, dword w, dword h, byte lutIdx, dword flags)
 int osdDelete(word rgn)
 {
 	auto it = osd.regions.find(rgn);
-	if (it == osd.regions.end())
+	if (it == osd.regions.end()) {
+		live(rgn, "TAP_Osd_Delete");
 		return -1;
+	}
 	osd.regions.erase(it);
 	for (size_t i = 0; i < osd.order.size(); i++)
 		if (osd.order[i] == rgn) {
@@ -261,7 +287,7 @@ int osdSync()
 
 int osdFillBox(word rgn, dword x, dword y, dword w, dword h, dword color)
 {
-	Region *r = find(rgn);
+	Region *r = live(rgn, "TAP_Osd_FillBox");
 	if (!r)
 		return -1;
 	fill(r, x, y, w, h, color);
@@ -271,7 +297,7 @@ int osdFillBox(word rgn, dword x, dword y, dword w, dword h, dword color)
 // A frame of the given thickness, inside the rectangle.
 int osdDrawRectangle(word rgn, dword x, dword y, dword w, dword h, dword thick, dword color)
 {
-	Region *r = find(rgn);
+	Region *r = live(rgn, "TAP_Osd_DrawRectangle");
 	if (!r)
 		return -1;
 	int64_t tw = thick < w ? thick : w, th = thick < h ? thick : h;
@@ -288,7 +314,7 @@ int osdDrawRectangle(word rgn, dword x, dword y, dword w, dword h, dword thick, 
 int osdDraw3dBoxFill(word rgn, dword x, dword y, dword w, dword h, dword c1, dword c2,
                      dword fillColor)
 {
-	Region *r = find(rgn);
+	Region *r = live(rgn, "TAP_Osd_Draw3dBoxFill");
 	if (!r)
 		return -1;
 	int64_t X = x, Y = y, W = w, H = h;
@@ -303,7 +329,7 @@ int osdDraw3dBoxFill(word rgn, dword x, dword y, dword w, dword h, dword c1, dwo
 
 int osdPutGd(word rgn, int x, int y, const TapImage *gd, int sprite)
 {
-	Region *r = find(rgn);
+	Region *r = live(rgn, "TAP_Osd_PutGd");
 	if (!r)
 		return -1;
 	int64_t lastRow = int64_t(r->h) - 1 - y;
@@ -321,9 +347,11 @@ int osdPutGd(word rgn, int x, int y, const TapImage *gd, int sprite)
 
 int osdCopy(word src, word dst, dword x, dword y, dword w, dword h, dword dx, dword dy, int sprite)
 {
-	Region *s = find(src), *d = find(dst);
+	Region *s = live(src, "TAP_Osd_Copy"), *d = live(dst, "TAP_Osd_Copy");
 	if (!s || !d)
 		return -1;
+	checkInside("TAP_Osd_Copy", "source ", s, x, y, w, h);
+	checkInside("TAP_Osd_Copy", "target ", d, dx, dy, w, h);
 	Span a;
 	if (!clip(x, y, w, h, s->w, s->h, &a))
 		return 0;
@@ -354,9 +382,12 @@ int osdCopy(word src, word dst, dword x, dword y, dword w, dword h, dword dx, dw
 // with TAP_MemFree); pixels outside the region are 0.
 byte *osdSaveBox(word rgn, dword x, dword y, dword w, dword h)
 {
-	Region *r = find(rgn);
+	Region *r = live(rgn, "TAP_Osd_SaveBox");
 	uint64_t bytes = uint64_t(w) * h * 4;
-	if (!r || bytes == 0 || bytes > 0xFFFFFFFFu)
+	if (!r)
+		return nullptr;
+	checkInside("TAP_Osd_SaveBox", "", r, x, y, w, h);
+	if (bytes == 0 || bytes > 0xFFFFFFFFu)
 		return nullptr;
 	auto *block = static_cast<byte *>(memAlloc(dword(bytes)));
 	if (!block)
@@ -375,9 +406,12 @@ byte *osdSaveBox(word rgn, dword x, dword y, dword w, dword h)
 
 void osdRestoreBox(word rgn, dword x, dword y, dword w, dword h, void *data)
 {
-	Region *r = find(rgn);
+	Region *r = live(rgn, "TAP_Osd_RestoreBox");
 	Span s;
-	if (!r || !data || !clip(x, y, w, h, r->w, r->h, &s))
+	if (!r)
+		return;
+	checkInside("TAP_Osd_RestoreBox", "", r, x, y, w, h);
+	if (!data || !clip(x, y, w, h, r->w, r->h, &s))
 		return;
 	const byte *in = static_cast<const byte *>(data);
 	for (int yy = s.y0; yy < s.y1; yy++) {

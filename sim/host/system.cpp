@@ -20,6 +20,8 @@ int getSystemVar(int varId)
 
 void exitTap()
 {
+	for (const std::string &path : internal::filesLeftOpen())
+		internal::warn("TAP_Exit", "file left open: " + path);
 	internal::exitedFlag = true;
 }
 

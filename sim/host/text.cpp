@@ -66,6 +66,8 @@ int osdPutS(word rgn, dword x, dword y, dword maxX, const char *str, dword fc, d
 	(void)bDot;
 	internal::recordPutS(PutSCall{rgn, int(x), int(y), str ? str : ""});
 	Region *r = internal::findRegion(rgn);
+	if (!r)
+		internal::warn("TAP_Osd_PutS", "region " + std::to_string(rgn) + " is not there");
 	if (!r || !str)
 		return -1;
 	if (maxX <= x || x >= dword(r->w) || y >= dword(r->h))

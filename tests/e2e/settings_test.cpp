@@ -521,6 +521,7 @@ TEST_F(Plugin, SaveWritesTheRuleIntoTheBaseText)
 		EXPECT_EQ(get(app), c.app);
 		EXPECT_EQ(get(pf), c.programFiles);
 		EXPECT_FALSE(fs::exists(root + kIni + ".tmp"));
+		EXPECT_FALSE(fs::exists(root + kIni + ".new"));
 		EXPECT_EQ(sim::currentDir(), "/ProgramFiles");
 		EXPECT_EQ(sim::mem().liveBlocks, blocks);
 		EXPECT_EQ(sim::openFiles(), 0);
@@ -528,7 +529,8 @@ TEST_F(Plugin, SaveWritesTheRuleIntoTheBaseText)
 }
 
 // Each host file call of the save fails once, at each place the save makes
-// it: DST.ini is then the old or the new file, complete, never missing or cut.
+// it: after the next load DST.ini is the old or the new file, complete, never
+// missing or cut, and nothing of the save is left beside it.
 TEST_F(Plugin, SaveUnderAFailingHostCallNeverLosesTheFile)
 {
 	const std::string oldFile =
@@ -540,10 +542,10 @@ TEST_F(Plugin, SaveUnderAFailingHostCallNeverLosesTheFile)
 	const Rule edited = {2, 1, 2, 3, 4, 5, 2, 3, 4, 5, 6};
 	put(kIni, oldFile);
 	start();
-	const sim::FileOp ops[] = {sim::FileOp::Open,   sim::FileOp::Read,      sim::FileOp::Write,
-	                           sim::FileOp::Seek,   sim::FileOp::Create,    sim::FileOp::Delete,
-	                           sim::FileOp::Rename, sim::FileOp::ChangeDir, sim::FileOp::Len,
-	                           sim::FileOp::Exist,  sim::FileOp::Close};
+	const sim::FileOp ops[] = {sim::FileOp::Open,      sim::FileOp::Read,   sim::FileOp::Write,
+	                           sim::FileOp::Seek,      sim::FileOp::Create, sim::FileOp::Delete,
+	                           sim::FileOp::ChangeDir, sim::FileOp::Len,    sim::FileOp::Exist,
+	                           sim::FileOp::Close};
 	int failures = 0;
 	bool sawNew = false;
 	for (sim::FileOp op : ops) {
@@ -551,18 +553,21 @@ TEST_F(Plugin, SaveUnderAFailingHostCallNeverLosesTheFile)
 			SCOPED_TRACE(testing::Message() << "op " << int(op) << " call " << n);
 			put(kIni, oldFile);
 			remove(std::string(kIni) + ".tmp");
+			remove(std::string(kIni) + ".new");
 			setRule(edited);
 			int before = sim::fileOpCalls(op);
 			sim::failFileOp(op, n);
 			call("saveINISettings");
 			bool reached = sim::fileOpCalls(op) - before >= n;
 			sim::failFileOp(op, 0);
+			call("loadINISettings");
 
 			std::optional<std::string> now = get(kIni);
 			ASSERT_TRUE(now.has_value());
 			EXPECT_TRUE(*now == oldFile || *now == newFile) << *now;
 			sawNew |= *now == newFile;
 			EXPECT_FALSE(fs::exists(root + kIni + ".tmp"));
+			EXPECT_FALSE(fs::exists(root + kIni + ".new"));
 			if (!reached)
 				break;
 			failures++;

@@ -15,6 +15,7 @@ using namespace sweep;
 const char *const kOpNames[sim::kFileOpCount] = {"Open",   "Close",     "Read",  "Write",
                                                  "Seek",   "Len",       "Exist", "Delete",
                                                  "Create", "ChangeDir", "Rename"};
+// (Rename is counted but not called: the plug-in saves without it.)
 
 const Scenario kScenarios[] = {
         {"Load", true, {}, {}},

@@ -55,7 +55,8 @@ struct Outcome {
 	long liveBlocks = 0, badFrees = 0;
 	int openFiles = 0;
 	size_t regions = 0;
-	std::optional<std::string> dstIni; // after the run
+	std::optional<std::string> dstIni; // after the run and the next load
+	bool leftovers = false;            // of a save, after the next load
 	std::string trace;                 // states along the way, for messages
 };
 
@@ -139,6 +140,7 @@ class Sweep : public ::testing::Test
 	{
 		Outcome o;
 		std::filesystem::remove(disk.settings() / "DST.ini.tmp");
+		std::filesystem::remove(disk.settings() / "DST.ini.new");
 		std::filesystem::remove(disk.settings() / "Wyvex.log");
 		EXPECT_TRUE(writeFile(disk.settings() / "DST.ini", oldDst));
 		sim::reset(cfg);
@@ -187,6 +189,11 @@ class Sweep : public ::testing::Test
 		o.badFrees = m.badFrees;
 		o.openFiles = sim::openFiles();
 		o.regions = sim::regions().size();
+		// The next start finishes (or undoes) a save that was cut short.
+		if (auto load = (void (*)())sim::pluginSymbol("loadINISettings"))
+			load();
+		o.leftovers = std::filesystem::exists(disk.settings() / "DST.ini.new") ||
+		              std::filesystem::exists(disk.settings() / "DST.ini.tmp");
 		std::string dst = readFile(disk.settings() / "DST.ini");
 		if (std::filesystem::exists(disk.settings() / "DST.ini"))
 			o.dstIni = dst;
@@ -204,6 +211,7 @@ class Sweep : public ::testing::Test
 		EXPECT_EQ(o.regions, 0u) << what << ": regions left";
 		if (!closeFailed)
 			EXPECT_EQ(o.openFiles, 0) << what << ": files left open";
+		EXPECT_FALSE(o.leftovers) << what << ": a save left files beside DST.ini";
 		EXPECT_TRUE(o.dstIni == std::optional<std::string>(oldDst) ||
 		            o.dstIni == clean.dstIni)
 		        << what << ": DST.ini is neither the old nor the new file:\n"

@@ -6,8 +6,10 @@
 The file is read with the cross readelf. It must be a position-independent MIPS32
 little-endian o32 shared object whose only needed libraries are libc.so.0 and libdl.so.0,
 without symbol versions, run paths, GNU hash, text relocations or start-up and shut-down work;
-its undefined symbols may only be the host's TAP_ pointer variables (as host/tap.h declares
-them) and the C library and dynamic-linker functions the plug-in is allowed to use. Its header
+its undefined symbols may only be the host operations the receiver's firmware exports (each a
+TAP_ pointer variable; HOST_OPERATIONS below) and the C library and dynamic-linker functions the
+plug-in is allowed to use. An operation a firmware may or may not have must be looked up by name
+at run time, never linked: a plug-in that needs a symbol the firmware lacks does not load at all. Its header
 records must each sit alone in their own read-only section with the right size and bytes, and
 the entry points must be exported.
 
@@ -28,6 +30,20 @@ LIBC = {
     "strpbrk", "strrchr", "strspn", "strstr", "sscanf", "vsnprintf", "open", "write", "close",
 }
 LIBDL = {"dlopen", "dlsym", "dlerror", "dlclose"}
+
+# What the firmware's host library exports, and nothing else.
+HOST_OPERATIONS = {
+    "TAP_Osd_Create", "TAP_Osd_Delete", "TAP_Osd_Sync", "TAP_Osd_FillBox",
+    "TAP_Osd_DrawRectangle", "TAP_Osd_Draw3dBoxFill", "TAP_Osd_PutGd", "TAP_Osd_Copy",
+    "TAP_Osd_SaveBox", "TAP_Osd_RestoreBox", "TAP_Osd_PutS", "TAP_Osd_GetW", "TAP_ExitNormal",
+    "TAP_EnterNormal",
+    "TAP_Hdd_Fopen", "TAP_Hdd_Fclose", "TAP_Hdd_Fread", "TAP_Hdd_Fwrite", "TAP_Hdd_Fseek",
+    "TAP_Hdd_Flen", "TAP_Hdd_Exist", "TAP_Hdd_Delete", "TAP_Hdd_Create", "TAP_Hdd_ChangeDir",
+    "TAP_MemAlloc", "TAP_MemFree", "TAP_MemSet", "TAP_MemCpy",
+    "TAP_GetTime", "TAP_MakeMjd", "TAP_ExtractMjd", "TAP_Delay",
+    "TAP_GetSystemId", "TAP_GetSystemVar", "TAP_Exit",
+    "TAP_Print", "TAP_SPrint",
+}
 
 FORBIDDEN_TAGS = {
     "RPATH": "a run path",
@@ -122,11 +138,6 @@ def padded(got):
 ENTRY_POINTS = ["__TAP_Init_", "TAP_Main", "TAP_EventHandler"]
 
 
-def host_symbols(tap_h):
-    with open(tap_h, encoding="utf-8") as f:
-        return set(re.findall(r"\(\s*\*\s*(TAP_\w+)\s*\)", f.read()))
-
-
 class Elf:
     def __init__(self, readelf, path):
         self.readelf, self.path = readelf, path
@@ -197,7 +208,7 @@ class Elf:
         return bytes(data)
 
 
-def check(elf, tap_h, program_name, description):
+def check(elf, program_name, description):
     problems = []
     bad = problems.append
 
@@ -239,7 +250,6 @@ def check(elf, tap_h, program_name, description):
         if s["name"] in FORBIDDEN_SECTIONS and s["size"] > 0:
             bad("section %s: %s" % (s["name"], FORBIDDEN_SECTIONS[s["name"]]))
 
-    host = host_symbols(tap_h)
     syms = elf.dynsyms()
     for s in syms:
         if "@" in s["name"]:
@@ -248,8 +258,8 @@ def check(elf, tap_h, program_name, description):
             continue
         name = s["name"].split("@", 1)[0]
         if name.startswith("TAP_"):
-            if name not in host:
-                bad("undefined %s is not a host operation of tap.h" % name)
+            if name not in HOST_OPERATIONS:
+                bad("undefined %s is not an operation the firmware exports" % name)
         elif name not in LIBC | LIBDL:
             bad("undefined %s is not an allowed C library or dynamic-linker function" % name)
 
@@ -291,14 +301,13 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     p.add_argument("plugin")
     p.add_argument("--readelf", default="mipsel-linux-gnu-readelf")
-    p.add_argument("--tap-h", required=True, help="host/tap.h, for the host operations")
     p.add_argument("--program-name", default="Chronavel v0.04")
     p.add_argument("--description", default="Configure DST.INI")
     p.add_argument("--expect", metavar="REGEX",
                    help="pass only if there are violations and all of them match REGEX")
     a = p.parse_args()
     try:
-        problems = check(Elf(a.readelf, a.plugin), a.tap_h, a.program_name, a.description)
+        problems = check(Elf(a.readelf, a.plugin), a.program_name, a.description)
     except (OSError, RuntimeError) as e:
         print("release check: %s: %s" % (a.plugin, e))
         return 2

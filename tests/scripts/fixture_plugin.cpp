@@ -40,8 +40,16 @@ int StartValue = startValue();
 int *Block;
 #endif
 
+#ifdef FAULT_HOST_OPERATION
+/* A host operation some firmware has, linked instead of looked up. */
+extern "C" int (*TAP_Hdd_Rename)(const char *oldName, const char *newName);
+#endif
+
 extern "C" int TAP_Main(void)
 {
+#ifdef FAULT_HOST_OPERATION
+	TAP_Hdd_Rename("a", "b");
+#endif
 #ifdef FAULT_RUNTIME
 	Block = new int[4];
 #endif

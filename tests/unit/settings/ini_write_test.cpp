@@ -1,9 +1,11 @@
 // Changing settings in memory and writing the file back.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "journal.inc"
 
 namespace
 {
@@ -178,31 +180,43 @@ TEST_F(DiskTest, SaveKeepsTheBufferOpenAndLeavesNoTemporaryFile)
 }
 
 // Every host call of a save fails once in turn, at each place the save makes
-// it: the folder then holds the old or the new file, complete, and the result
-// says which. A stale temporary file (longer than the new text) is there in
-// the second round, so that its removal can fail too.
+// it, starting from each kind of leftover an earlier save may have left: the
+// next open then reads the old text or the new one, complete (the new one
+// when the save said it was done), and leaves nothing of either save behind.
+// A complete journal is a save that was cut short: its text takes the place
+// of the old one.
 TEST_F(DiskTest, SaveUnderAFailingHostCallKeepsACompleteFile)
 {
 	const std::string oldFile = "; rules\r\nDefaultRule=Firmware\r\nOther=line\r\n";
-	const std::string newFile = "; rules\r\nDefaultRule=Europe\r\nOther=line\r\n";
+	const std::string newFile = kTextUnitNew;
 	const std::string path = "/ProgramFiles/Settings/x.ini";
-	const sim::FileOp ops[] = {sim::FileOp::Open,      sim::FileOp::Close,  sim::FileOp::Read,
-	                           sim::FileOp::Write,     sim::FileOp::Seek,   sim::FileOp::Len,
-	                           sim::FileOp::Exist,     sim::FileOp::Delete, sim::FileOp::Create,
-	                           sim::FileOp::ChangeDir, sim::FileOp::Rename};
+	const sim::FileOp ops[] = {sim::FileOp::Open,     sim::FileOp::Close,  sim::FileOp::Read,
+	                           sim::FileOp::Write,    sim::FileOp::Seek,   sim::FileOp::Len,
+	                           sim::FileOp::Exist,    sim::FileOp::Delete, sim::FileOp::Create,
+	                           sim::FileOp::ChangeDir};
+	const struct Leftover {
+		const char *name, *suffix;
+		std::string bytes, before; // before: the text the open finds
+	} leftovers[] = {
+	        {"none", nullptr, "", oldFile},
+	        {"torn journal", ".new", kJournalUnitPending.substr(0, 30), oldFile},
+	        {"complete journal", ".new", kJournalUnitPending, kTextUnitPending},
+	        {"temporary file", ".tmp", std::string(300, 'S'), oldFile},
+	};
 	int failuresSeen = 0;
-	for (bool stale : {false, true}) {
+	for (const Leftover &left : leftovers) {
 		for (sim::FileOp op : ops) {
 			for (int n = 1;; n++) {
-				SCOPED_TRACE(testing::Message()
-				             << "op " << int(op) << " call " << n
-				             << (stale ? " with stale temp" : ""));
+				SCOPED_TRACE(testing::Message() << "op " << int(op) << " call " << n
+				                                << " with leftover " << left.name);
 				put(path, oldFile);
+				std::filesystem::remove(root + path + ".new");
 				std::filesystem::remove(root + path + ".tmp");
-				if (stale)
-					put(path + ".tmp", std::string(300, 'S'));
+				if (left.suffix)
+					put(path + left.suffix, left.bytes);
 				ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
 				ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+				ASSERT_EQ(text(), left.before);
 				INISetString("DefaultRule", "Europe");
 				long blocks = sim::mem().liveBlocks;
 
@@ -212,17 +226,122 @@ TEST_F(DiskTest, SaveUnderAFailingHostCallKeepsACompleteFile)
 				bool reached = sim::fileOpCalls(op) - before >= n;
 				sim::failFileOp(op, 0);
 				INICloseFile();
-
-				EXPECT_EQ(get(path), result ? newFile : oldFile);
 				EXPECT_EQ(sim::mem().liveBlocks, blocks - 1);
-				// A stale temporary file may stay when the save gave up.
-				if (!stale || result)
-					EXPECT_FALSE(exists(path + ".tmp"));
+				EXPECT_EQ(sim::openFiles(),
+				          op == sim::FileOp::Close && reached ? 1 : 0);
+				sim::reset(cfg);
+				ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+
+				ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+				const std::string after = text();
+				INICloseFile();
+				if (result)
+					EXPECT_EQ(after, newFile);
+				else
+					EXPECT_TRUE(after == left.before || after == newFile)
+					        << after;
+				EXPECT_EQ(get(path), after);
+				EXPECT_FALSE(exists(path + ".new"));
+				EXPECT_FALSE(exists(path + ".tmp"));
 				if (!reached)
 					break;
 				failuresSeen++;
 			}
 		}
 	}
-	EXPECT_GT(failuresSeen, 10);
+	EXPECT_GT(failuresSeen, 100);
+}
+
+// The journal proves itself with its length and a CRC-32 (checked here
+// against Python's zlib); a save whose file could not be written leaves it
+// complete, and the next open writes the file from it.
+TEST_F(DiskTest, AJournalCutShortIsFinishedByTheNextOpen)
+{
+	const std::string path = "/ProgramFiles/Settings/x.ini";
+	put(path, "; rules\r\nDefaultRule=Firmware\r\nOther=line\r\n");
+	ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+	INISetString("DefaultRule", "Europe");
+	// Opens: the journal, its check, then the file itself.
+	sim::failFileOp(sim::FileOp::Open, 3);
+	EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+	INICloseFile();
+	EXPECT_EQ(get(path + ".new"), kJournalUnitNew);
+	EXPECT_EQ(get(path), ""); // made, never written
+	// As if the power went between removing the old file and making the
+	// new one: the file is found by its journal alone.
+	std::filesystem::remove(root + path);
+	ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+	EXPECT_EQ(text(), kTextUnitNew);
+	INICloseFile();
+	EXPECT_EQ(get(path), kTextUnitNew);
+	EXPECT_FALSE(exists(path + ".new"));
+}
+
+// Journals of someone else's making: only one that proves itself complete
+// becomes the file; any other is removed and the file read as it is. One
+// that is not a file (a folder of that name) is left alone, and a save then
+// fails with one log line instead of losing every save unseen.
+TEST_F(DiskTest, JournalsThatDoNotProveThemselvesAreRefused)
+{
+	const std::string path = "/ProgramFiles/Settings/x.ini";
+	const std::string file = "; rules\r\nDefaultRule=Firmware\r\nOther=line\r\n";
+	std::string lying = kJournalUnitPending;
+	lying[lying.size() - 8] ^= 1; // the length in the trailer
+	std::string badSum = kJournalUnitPending;
+	badSum[3] ^= 0x20; // a changed text under the old checksum
+	std::string withNul = kJournalUnitPending;
+	withNul[5] = '\0';
+	const struct {
+		const char *name;
+		std::string journal;
+		bool finished;
+	} cases[] = {
+	        {"complete", kJournalUnitPending, true},
+	        {"empty", "", false},
+	        {"shorter than a trailer", kJournalUnitPending.substr(0, 10), false},
+	        {"without its trailer", kTextUnitPending, false},
+	        {"cut in the trailer",
+	         kJournalUnitPending.substr(0, kJournalUnitPending.size() - 1), false},
+	        {"trailer lying about the length", lying, false},
+	        {"text not matching the checksum", badSum, false},
+	        {"a NUL in the text", withNul, false},
+	        {"a trailer of its own only", kJournalUnitPending.substr(kTextUnitPending.size()),
+	         false},
+	        {"oversize", std::string(70000, 'A') + kJournalUnitPending, false},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		put(path, file);
+		put(path + ".new", c.journal);
+		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+		EXPECT_EQ(text(), c.finished ? kTextUnitPending : file);
+		INICloseFile();
+		EXPECT_EQ(get(path), c.finished ? kTextUnitPending : file);
+		EXPECT_FALSE(exists(path + ".new"));
+		EXPECT_EQ(sim::mem().liveBlocks, 0);
+	}
+
+	// Only a journal: a refused one leaves the file missing there, and the
+	// search goes on to the next place.
+	std::filesystem::remove(root + path);
+	put(path + ".new", kJournalUnitPending.substr(0, 20));
+	put("/ProgramFiles/x.ini", "Where=ProgramFiles\r\n");
+	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
+	EXPECT_EQ(text(), "Where=ProgramFiles\r\n");
+	INICloseFile();
+	EXPECT_FALSE(exists(path + ".new"));
+
+	put(path, file);
+	makeDir(path + ".new/inside");
+	ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+	EXPECT_EQ(text(), file);
+	INISetString("DefaultRule", "Europe");
+	EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+	INICloseFile();
+	EXPECT_EQ(get(path), file);
+	auto log = get("/ProgramFiles/Settings/Wyvex.log");
+	ASSERT_TRUE(log);
+	EXPECT_EQ(std::count(log->begin(), log->end(), '\n'), 1) << *log;
+	EXPECT_NE(log->find("x.ini.new cannot be removed; x.ini not saved"), std::string::npos)
+	        << *log;
 }

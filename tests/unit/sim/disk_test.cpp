@@ -3,9 +3,30 @@
 #include "simfixture.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 
 using DiskTest = SimTest;
+
+namespace
+{
+
+using RenameFn = int (*)(const char *, const char *);
+
+RenameFn renameOperation()
+{
+	auto *p = static_cast<RenameFn *>(dlsym(RTLD_DEFAULT, "TAP_Hdd_Rename"));
+	return p ? *p : nullptr;
+}
+
+int hostRename(const char *from, const char *to)
+{
+	RenameFn op = renameOperation();
+	EXPECT_NE(op, nullptr);
+	return op ? op(from, to) : -1;
+}
+
+} // namespace
 
 TEST_F(DiskTest, NamesResolveAgainstTheCurrentFolderAndStayUnderTheRoot)
 {
@@ -48,8 +69,8 @@ TEST_F(DiskTest, DotDotNeverReachesTheHostOutsideTheRoot)
 	EXPECT_EQ(sim::currentDir(), "/");
 	EXPECT_EQ(TAP_Hdd_ChangeDir(".."), 1);
 	EXPECT_EQ(sim::currentDir(), "/");
-	EXPECT_EQ(TAP_Hdd_Rename(("../" + leaf).c_str(), "stolen"), 0);
-	EXPECT_EQ(TAP_Hdd_Create(("../" + leaf).c_str(), ATTR_NORMAL), 1); // lands under the root
+	EXPECT_EQ(hostRename(("../" + leaf).c_str(), "stolen"), 0);
+	TAP_Hdd_Create(("../" + leaf).c_str(), ATTR_NORMAL); // lands under the root
 	EXPECT_TRUE(hostExists("/" + leaf));
 	std::ifstream in(outside);
 	std::string text;
@@ -93,7 +114,7 @@ TEST_F(DiskTest, ChangeDirReportsInEitherConvention)
 
 TEST_F(DiskTest, FilesReadWriteSeekAndLength)
 {
-	EXPECT_EQ(TAP_Hdd_Create("f.bin", ATTR_NORMAL), 1);
+	EXPECT_EQ(TAP_Hdd_Create("f.bin", ATTR_NORMAL), 0); // no result to rely on
 	EXPECT_EQ(readHostFile("/ProgramFiles/f.bin"), "");
 	TapFile *f = TAP_Hdd_Fopen("f.bin");
 	ASSERT_NE(f, nullptr);
@@ -156,16 +177,21 @@ TEST_F(DiskTest, ExistCreateAndDeleteFilesAndFolders)
 {
 	EXPECT_EQ(TAP_Hdd_Exist("Settings"), 1);
 	EXPECT_EQ(TAP_Hdd_Exist("New"), 0);
-	EXPECT_EQ(TAP_Hdd_Create("New", ATTR_FOLDER), 1);
-	EXPECT_EQ(TAP_Hdd_Create("New", ATTR_FOLDER), 1); // already there
+	// Create gives no result: 0 whatever it did.
+	EXPECT_EQ(TAP_Hdd_Create("New", ATTR_FOLDER), 0);
+	TAP_Hdd_Create("New", ATTR_FOLDER); // already there
 	EXPECT_TRUE(std::filesystem::is_directory(root + "/ProgramFiles/New"));
-	EXPECT_EQ(TAP_Hdd_Create("New", ATTR_NORMAL), 0); // a folder of that name
-	EXPECT_EQ(TAP_Hdd_Create("New/f", ATTR_NORMAL), 1);
+	TAP_Hdd_Create("New", ATTR_NORMAL); // a folder of that name
+	EXPECT_TRUE(std::filesystem::is_directory(root + "/ProgramFiles/New"));
+	TAP_Hdd_Create("New/f", ATTR_NORMAL);
+	EXPECT_TRUE(std::filesystem::is_regular_file(root + "/ProgramFiles/New/f"));
 	writeHostFile("/ProgramFiles/New/f", "old");
-	EXPECT_EQ(TAP_Hdd_Create("New/f", ATTR_NORMAL), 1); // emptied
+	EXPECT_EQ(TAP_Hdd_Create("New/f", ATTR_NORMAL), 0); // emptied
 	EXPECT_EQ(readHostFile("/ProgramFiles/New/f"), "");
-	EXPECT_EQ(TAP_Hdd_Create("New/f", ATTR_FOLDER), 0);
-	EXPECT_EQ(TAP_Hdd_Create("g", 0x12), 0);
+	TAP_Hdd_Create("New/f", ATTR_FOLDER);
+	EXPECT_TRUE(std::filesystem::is_regular_file(root + "/ProgramFiles/New/f"));
+	TAP_Hdd_Create("g", 0x12);
+	EXPECT_FALSE(hostExists("/ProgramFiles/g"));
 	EXPECT_EQ(TAP_Hdd_Delete("New"), 0); // not empty
 	EXPECT_EQ(TAP_Hdd_Delete("New/f"), 1);
 	EXPECT_EQ(TAP_Hdd_Delete("New/f"), 0);
@@ -182,14 +208,31 @@ TEST_F(DiskTest, RenameReplacesTheTargetInOneStep)
 {
 	writeHostFile("/ProgramFiles/new.tmp", "new");
 	writeHostFile("/ProgramFiles/DST.ini", "old");
-	EXPECT_NE(TAP_Hdd_Rename("new.tmp", "DST.ini"), 0);
+	EXPECT_NE(hostRename("new.tmp", "DST.ini"), 0);
 	EXPECT_FALSE(hostExists("/ProgramFiles/new.tmp"));
 	EXPECT_EQ(readHostFile("/ProgramFiles/DST.ini"), "new");
-	EXPECT_EQ(TAP_Hdd_Rename("missing", "other"), 0);
-	EXPECT_EQ(TAP_Hdd_Rename(nullptr, "other"), 0);
-	EXPECT_EQ(TAP_Hdd_Rename("DST.ini", nullptr), 0);
-	EXPECT_EQ(TAP_Hdd_Rename("DST.ini", "/"), 0);
+	EXPECT_EQ(hostRename("missing", "other"), 0);
+	EXPECT_EQ(hostRename(nullptr, "other"), 0);
+	EXPECT_EQ(hostRename("DST.ini", nullptr), 0);
+	EXPECT_EQ(hostRename("DST.ini", "/"), 0);
 	EXPECT_EQ(readHostFile("/ProgramFiles/DST.ini"), "new");
+}
+
+// The rename is an optional operation: found by name, gone without a trace
+// when the run leaves it out, back in the next run that has it.
+TEST_F(DiskTest, RenameIsFoundByNameAndCanBeLeftOut)
+{
+	EXPECT_EQ(sim::optionalOperations(), std::vector<std::string>{"TAP_Hdd_Rename"});
+	// (Before any lookup that finds it: glibc keeps a library that a lookup
+	// from the executable found loaded for good.)
+	cfg.without = {"TAP_Hdd_Rename"};
+	restart();
+	EXPECT_EQ(dlsym(RTLD_DEFAULT, "TAP_Hdd_Rename"), nullptr);
+	cfg.without.clear();
+	restart();
+	writeHostFile("/ProgramFiles/a", "a");
+	EXPECT_NE(hostRename("a", "b"), 0);
+	EXPECT_EQ(readHostFile("/ProgramFiles/b"), "a");
 }
 
 // Each operation, made to fail on its second call, reports the failure and
@@ -211,7 +254,12 @@ TEST_F(DiskTest, NthCallOfEachOperationFailsWithoutEffect)
 	        {FileOp::Seek, [&] { return TAP_Hdd_Fseek(h, 1, 0) == 1; }},
 	        {FileOp::Len, [&] { return TAP_Hdd_Flen(h) == 10; }},
 	        {FileOp::Exist, [&] { return TAP_Hdd_Exist("f") != 0; }},
-	        {FileOp::Create, [&] { return TAP_Hdd_Create("c", ATTR_FOLDER) != 0; }},
+	        {FileOp::Create,
+	         [&] {
+		         std::filesystem::remove(root + "/ProgramFiles/c");
+		         TAP_Hdd_Create("c", ATTR_FOLDER);
+		         return hostExists("/ProgramFiles/c");
+	         }},
 	        {FileOp::ChangeDir, [&] { return TAP_Hdd_ChangeDir("/ProgramFiles") == 1; }},
 	};
 	for (const Case &c : cases) {
@@ -237,7 +285,7 @@ TEST_F(DiskTest, FailedCallsChangeNothing)
 	EXPECT_EQ(TAP_Hdd_Delete("f"), 0);
 	EXPECT_TRUE(hostExists("/ProgramFiles/f"));
 	sim::failFileOp(FileOp::Rename, 1);
-	EXPECT_EQ(TAP_Hdd_Rename("f", "g"), 0);
+	EXPECT_EQ(hostRename("f", "g"), 0);
 	EXPECT_TRUE(hostExists("/ProgramFiles/f"));
 	sim::failFileOp(FileOp::Create, 1);
 	EXPECT_EQ(TAP_Hdd_Create("f", ATTR_NORMAL), 0);

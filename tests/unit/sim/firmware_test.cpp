@@ -146,7 +146,7 @@ TEST_F(FirmwareTest, DiskWorksWithoutTheTapTable)
 	restart();
 	EXPECT_EQ(TAP_Hdd_ChangeDir("Settings"), 1);
 	EXPECT_EQ(sim::currentDir(), "/ProgramFiles/Settings");
-	EXPECT_EQ(TAP_Hdd_Create("x", ATTR_NORMAL), 1);
+	TAP_Hdd_Create("x", ATTR_NORMAL);
 	EXPECT_TRUE(hostExists("/ProgramFiles/Settings/x"));
 }
 

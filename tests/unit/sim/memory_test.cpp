@@ -74,11 +74,11 @@ TEST_F(MemoryTest, UnknownAndDoubleFreesAreReportedNotFatal)
 	int onStack = 0;
 	void *p = TAP_MemAlloc(32);
 	EXPECT_EQ(TAP_MemFree(p), 0);
-	testing::internal::CaptureStderr();
 	EXPECT_NE(TAP_MemFree(p), 0);
 	EXPECT_NE(TAP_MemFree(&onStack), 0);
-	std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("TAP_MemFree"), std::string::npos);
+	ASSERT_EQ(sim::hostWarnings().size(), 2u);
+	for (const sim::HostWarning &w : sim::takeHostWarnings())
+		EXPECT_EQ(w.call, "TAP_MemFree") << sim::describe(w);
 	EXPECT_EQ(sim::mem().badFrees, 2);
 	EXPECT_EQ(TAP_MemFree(nullptr), 0);
 	EXPECT_EQ(sim::mem().badFrees, 2);

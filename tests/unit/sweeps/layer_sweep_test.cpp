@@ -105,6 +105,7 @@ class LayerSweep : public ::testing::TestWithParam<Reader>
 		if (noRuleFile)
 			fs::remove(settings(root) + "/DST.ini");
 		fs::remove(settings(root) + "/DST.ini.tmp");
+		fs::remove(settings(root) + "/DST.ini.new");
 		fs::remove(settings(root) + "/Wyvex.log");
 		sim::fuzzReset();
 		KnownSystemType = 0;
@@ -130,6 +131,15 @@ class LayerSweep : public ::testing::TestWithParam<Reader>
 		EXPECT_EQ(TAPDirStackDepth, -1) << what;
 		if (f.op != sim::FileOp::ChangeDir)
 			EXPECT_EQ(sim::currentDir(), kStart) << what;
+		// A save cut short is finished (or undone) by the next open.
+		if (checkFile) {
+			HDD_TAP_PushDir();
+			HDD_ChangeDir("/ProgramFiles/Settings");
+			INIOpenFile("DST.ini", nullptr);
+			INICloseFile();
+			HDD_TAP_PopDir();
+			EXPECT_FALSE(fs::exists(settings(root) + "/DST.ini.new")) << what;
+		}
 		auto dst = slurp(settings(root) + "/DST.ini");
 		// A refused existence check or change of folder makes the search
 		// miss the file, which then reads as absent: a save writes the keys
