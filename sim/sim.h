@@ -60,6 +60,11 @@ int syncCount();
 bool normalMode(); // false between TAP_ExitNormal and TAP_EnterNormal
 bool writePng(const std::string &path, const std::vector<uint32_t> &argb, int w, int h);
 bool writeScreenPng(const std::string &path);
+// Reads a PNG file as ARGB pixels; false with the reason otherwise.
+bool readPng(const std::string &path, std::vector<uint32_t> *argb, int *w, int *h,
+             std::string *error);
+// Regions the last TAP_Osd_Sync showed: 0 when the screen is the bare black.
+int shownRegions();
 // Text drawn with TAP_Osd_PutS since reset, for tests: region, x, y, text.
 struct PutSCall {
 	int region, x, y;
@@ -139,6 +144,13 @@ std::vector<std::string> console();
 const std::string &consoleBytes();
 // Copies console output to stdout as it arrives (off by default).
 void echoConsole(bool on);
+// Hands each piece of console output to listener as it arrives (null: none).
+// What the plug-in wrote to the console device arrives when the console is
+// next looked at (console(), consoleBytes(), TAP_Print).
+void listenConsole(void (*listener)(const char *text, size_t len));
+// Hands what the plug-in wrote to the console device and nobody looked at yet
+// to sink, without taking memory: for a signal handler.
+void drainConsoleDevice(void (*sink)(const char *text, size_t len));
 
 // ---- Firmware objects ---------------------------------------------------
 void *firmwareSymbol(const char *name); // null when left out
@@ -160,11 +172,13 @@ uint32_t sendEvent(uint16_t event, uint32_t param1, uint32_t param2 = 0);
 uint32_t sendKey(uint32_t key); // sendEvent(EVT_KEY, key)
 void idle(int ticks = 1);
 bool exited(); // TAP_Exit was called
+int exitCalls(); // TAP_Exit calls since reset: more than one is a fault
 void *pluginSymbol(const char *name);
 void unloadPlugin();
 
 // Key names of the remote ("Left", "Ok", "Record", ...) and hex codes.
 bool parseKey(const std::string &name, uint32_t *code);
-const char *keyName(uint32_t code); // null for unnamed codes
+const char *keyName(uint32_t code);  // null for unnamed codes
+std::vector<std::string> keyNames(); // every name, in the remote's order
 
 } // namespace sim

@@ -31,6 +31,7 @@ struct Console {
 	std::string raw;    // bytes written to the device
 	std::string merged; // device bytes and TAP_Print text, in order
 	bool echo = false;
+	void (*listener)(const char *, size_t) = nullptr;
 } con;
 
 int makeStore()
@@ -55,6 +56,8 @@ int store()
 void appendMerged(const char *text, size_t len)
 {
 	con.merged.append(text, len);
+	if (con.listener)
+		con.listener(text, len);
 	if (con.echo) {
 		std::fwrite(text, 1, len, stdout);
 		std::fflush(stdout);
@@ -128,8 +131,10 @@ void resetConsole()
 	if (con.fd >= 0)
 		close(con.fd);
 	bool echo = con.echo;
+	auto listener = con.listener;
 	con = Console();
 	con.echo = echo;
+	con.listener = listener;
 	store();
 }
 
@@ -172,6 +177,26 @@ void echoConsole(bool on)
 {
 	drain();
 	con.echo = on;
+}
+
+void listenConsole(void (*listener)(const char *text, size_t len))
+{
+	drain();
+	con.listener = listener;
+}
+
+void drainConsoleDevice(void (*sink)(const char *text, size_t len))
+{
+	if (con.fd < 0 || !sink)
+		return;
+	char buf[1024];
+	for (off_t at = con.drained;;) {
+		ssize_t n = pread(con.fd, buf, sizeof buf, at);
+		if (n <= 0)
+			break;
+		at += n;
+		sink(buf, size_t(n));
+	}
 }
 
 } // namespace sim

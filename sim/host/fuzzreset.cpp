@@ -48,6 +48,7 @@ void fuzzReset()
 {
 	const Config cfg = config();
 	internal::exitedFlag = false;
+	internal::exitCalls = 0;
 	// Making the OSD afresh costs a full screen of pixels; most inputs never
 	// touch it. It also clears the sizes of the regions that were live in
 	// the firmware's region table, the only entries anything wrote there.

@@ -59,6 +59,7 @@ namespace sim
 namespace internal
 {
 bool exitedFlag;
+int exitCalls;
 }
 
 namespace
@@ -70,6 +71,7 @@ void reset(const Config &cfg)
 {
 	current = cfg;
 	internal::exitedFlag = false;
+	internal::exitCalls = 0;
 	internal::resetOsd();
 	internal::resetDisk(cfg);
 	internal::resetMemory();

@@ -14,6 +14,7 @@ namespace sim::internal
 // Set by TAP_Exit, cleared by reset(); the loader stops delivering events
 // once it is set.
 extern bool exitedFlag;
+extern int exitCalls; // TAP_Exit calls since reset()
 
 // The slot of the table of running TAPs that belongs to the plug-in.
 constexpr int kCurTapSlot = 2;

@@ -79,4 +79,12 @@ const char *keyName(uint32_t code)
 	return nullptr;
 }
 
+std::vector<std::string> keyNames()
+{
+	std::vector<std::string> names;
+	for (const KeyEntry &k : kKeys)
+		names.push_back(k.name);
+	return names;
+}
+
 } // namespace sim

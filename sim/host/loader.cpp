@@ -133,7 +133,10 @@ bool loadPlugin(const std::string &path, PluginInfo *info, std::string *error)
 	if (!checkFile(path, &why))
 		return fail(path, why, error);
 	dlerror();
-	void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	// A bare file name is a file in the current folder, as on the command
+	// line, not a library for the dynamic loader to search for.
+	std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+	void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!handle) {
 		const char *msg = dlerror();
 		return fail(path, std::string("cannot load: ") + (msg ? msg : "unknown error"),
@@ -201,6 +204,11 @@ void idle(int ticks)
 bool exited()
 {
 	return internal::exitedFlag;
+}
+
+int exitCalls()
+{
+	return internal::exitCalls;
 }
 
 void *pluginSymbol(const char *name)

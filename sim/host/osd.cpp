@@ -458,6 +458,11 @@ const std::vector<uint32_t> &screen()
 	return osd.screen;
 }
 
+int shownRegions()
+{
+	return int(osd.shown.size());
+}
+
 int syncCount()
 {
 	return osd.syncs;

@@ -1,6 +1,7 @@
-// Screenshots as PNG files. The cross build has no libpng: there the
-// screenshots are left out and writePng reports false.
+// Screenshots as PNG files, and PNG files read back to compare them. A build
+// without libpng writes and reads none: writePng and readPng report false.
 #include <cstdio>
+#include <cstring>
 
 #include "internal.h"
 
@@ -49,6 +50,49 @@ bool writePng(const std::string &path, const std::vector<uint32_t> &argb, int w,
 	(void)argb;
 	(void)w;
 	(void)h;
+	return false;
+#endif
+}
+
+bool readPng(const std::string &path, std::vector<uint32_t> *argb, int *w, int *h,
+             std::string *error)
+{
+	std::string sink;
+	if (!error)
+		error = &sink;
+#ifdef SIM_HAVE_PNG
+	png_image image;
+	std::memset(&image, 0, sizeof image);
+	image.version = PNG_IMAGE_VERSION;
+	if (!png_image_begin_read_from_file(&image, path.c_str())) {
+		*error = image.message;
+		return false;
+	}
+	image.format = PNG_FORMAT_BGRA;
+	std::vector<uint32_t> px(size_t(image.width) * image.height);
+	std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
+	if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+		*error = image.message;
+		png_image_free(&image);
+		return false;
+	}
+	for (size_t i = 0; i < px.size(); i++) {
+		const png_byte *b = &bytes[i * 4];
+		px[i] = uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+	}
+	if (argb)
+		*argb = std::move(px);
+	if (w)
+		*w = int(image.width);
+	if (h)
+		*h = int(image.height);
+	return true;
+#else
+	(void)path;
+	(void)argb;
+	(void)w;
+	(void)h;
+	*error = "this build reads no PNG files";
 	return false;
 #endif
 }

@@ -23,6 +23,7 @@ void exitTap()
 	for (const std::string &path : internal::filesLeftOpen())
 		internal::warn("TAP_Exit", "file left open: " + path);
 	internal::exitedFlag = true;
+	internal::exitCalls++;
 }
 
 void print(const char *format, ...)

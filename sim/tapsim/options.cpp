@@ -1,6 +1,7 @@
 // tapsim's command line: options, key scripts and their checks.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -55,29 +57,68 @@ const char *const kFirmwareSymbols[] = {FW_SYM_TIME_INFO, FW_SYM_TAP_TASK, FW_SY
 
 const char kUsage[] =
         "usage: tapsim [options] [PLUGIN]\n"
-        "Runs a TAP plug-in (default: Chronavel.tap next to tapsim) on the simulated receiver.\n"
+        "Runs a TAP plug-in (default: Chronavel.tap next to tapsim; a bare file name is a\n"
+        "file in the current folder) on the simulated receiver.\n"
         "\n"
+        "The receiver:\n"
         "  --disk DIR            the receiver's disk; a folder that does not exist yet is laid\n"
         "                        out as the demo disk (default: demo-disk next to tapsim)\n"
-        "  --data DIR            data folder the demo disk is laid out from\n"
-        "  --now \"YYYY-MM-DD HH:MM[:SS]\"   the receiver's local time\n"
-        "  --model N             system id, decimal or 0x hex\n"
-        "  --language N          OSD language index, 0 to 19 (0 English, 2 German, 12 Russian)\n"
-        "  --tz-offset MINUTES   firmware time zone, minutes east of UTC\n"
-        "  --dst on|off          firmware DST flag\n"
-        "  --chdir-zero          the host's ChangeDir returns 0 on success\n"
-        "  --without SYMBOL      leave a firmware object out (repeatable)\n"
-        "  --keys \"Right Down Ok\" remote keys to press: names or hex codes (0x10048)\n"
-        "  --script FILE         a key script: keys separated by blanks or newlines, '#' starts\n"
-        "                        a comment, \"idle N\" sends N idle ticks, \"wait N\" moves the\n"
-        "                        clock on N seconds\n"
+        "  --data DIR            data folder the demo disk is laid out from (default: the\n"
+        "                        repository's data folder); it must hold DST.ini,\n"
+        "                        Chronavel.lng, FirmwareTMS.dat and fonts/*.ufnt\n"
+        "  --now \"YYYY-MM-DD HH:MM[:SS]\"   the receiver's local time (default 2025-06-01 12:00)\n"
+        "  --model N             system id, decimal or 0x hex (default 0x5A01); key names send\n"
+        "                        the codes of that model's remote control\n"
+        "  --list-models         print the demo disk's model table and stop\n"
+        "  --language N          OSD language index, 0 to 19 (default 0): 0 en, 1 fr, 2 de,\n"
+        "                        3 it, 4 es, 5 ar, 6 el, 7 tr, 8 da, 9 sv, 10 no, 11 nl,\n"
+        "                        12 ru, 13 pl, 14 fa, 15 fi, 16 sk, 17 th, 18 cs, 19 bg\n"
+        "  --tz-offset MINUTES   firmware time zone, minutes east of UTC (default 60)\n"
+        "  --dst on|off          firmware DST flag (default off)\n"
+        "  --chdir-zero          the host's ChangeDir returns 0 on success (default 1)\n"
+        "  --without SYMBOL      leave a firmware object out (repeatable): _timeInfo,\n"
+        "                        _tapTask, _currentTapTask, _osdInfo, _convertToUTF8\n"
+        "  --fail-alloc N        the Nth TAP_MemAlloc of the run fails (default: none)\n"
+        "  --fail OP:N           the Nth host file call OP of the run fails (repeatable); OP is\n"
+        "                        open, read, write, seek, len, exist, delete, create or chdir\n"
+        "\n"
+        "The keys:\n"
+        "  --keys \"Right Down Ok\" remote keys to press: names or raw hex codes (0x10048)\n"
+        "  --script FILE         a key script (- reads standard input): keys separated by\n"
+        "                        blanks or newlines, '#' starts a comment, \"idle N\" sends N\n"
+        "                        idle ticks, \"wait N\" moves the clock on N seconds\n"
+        "  --timeout MS          longest time one call of the plug-in may take (default\n"
+        "                        10000); a longer one is a hang\n"
+        "\n"
+        "What comes out:\n"
         "  --png FILE            the screen at the end as PNG\n"
-        "  --png-dir DIR         the screen after the first event and after each key\n"
+        "  --png-dir DIR         the screen after the first event and after each key, as\n"
+        "                        DIR/NNN-KEY.png; earlier shots in DIR are removed first\n"
         "  --report FILE         a JSON report of the run\n"
+        "  --console             echo the plug-in's console and new log lines to stderr as\n"
+        "                        they come, each after its event number\n"
+        "  --compare DIR         compare each shot (and --png) with the file of the same name\n"
+        "                        in DIR; a difference writes NAME.diff.png beside the shot\n"
+        "  --tolerance N         colour steps (0-255) a channel may differ by (default 0)\n"
+        "  --update-golden       with --compare: write the shots into DIR instead\n"
+        "  --fail-on-leak        exit 6 when blocks are still held after TAP_Exit\n"
+        "  --expect-exit         exit 7 unless the plug-in called TAP_Exit exactly once\n"
         "  --help                this text\n"
         "\n"
         "Keys: Left Right Up Down Ok Exit Record Green Recall PageUp PageDown Red Yellow Blue\n"
-        "      White VolUp VolDown ChUp ChDown Ab (any case)\n";
+        "      White VolUp VolDown ChUp ChDown Ab (any case)\n"
+        "\n"
+        "Exit codes: 0 the run went through; 1 an output file could not be written;\n"
+        "  2 bad usage or input; 3 the plug-in crashed; 4 power cut; 5 the plug-in hung;\n"
+        "  6 blocks held after TAP_Exit (--fail-on-leak); 7 no TAP_Exit, or more than one\n"
+        "  (--expect-exit); 8 a shot differs from its golden picture (--compare). When\n"
+        "  several apply, the first of 3, 4, 5, 1, 8, 6, 7 in this order.\n";
+
+const char *const kFileOpNames[] = {"open",  "read",   "write",  "seek", "len",
+                                    "exist", "delete", "create", "chdir"};
+const sim::FileOp kFileOps[] = {sim::FileOp::Open,   sim::FileOp::Read,   sim::FileOp::Write,
+                                sim::FileOp::Seek,   sim::FileOp::Len,    sim::FileOp::Exist,
+                                sim::FileOp::Delete, sim::FileOp::Create, sim::FileOp::ChangeDir};
 
 [[noreturn]] void usageError(const std::string &message)
 {
@@ -146,6 +187,40 @@ void parseNow(const std::string &s, sim::Config *cfg)
 	cfg->hour = h, cfg->minute = mi, cfg->second = sec;
 }
 
+// Edits (insert, delete, replace, swap two neighbours) from a to b, ignoring
+// case.
+size_t editDistance(const std::string &a, const std::string &b)
+{
+	auto low = [](char c) { return std::tolower((unsigned char)c); };
+	std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+	for (size_t i = 0; i <= a.size(); i++)
+		for (size_t j = 0; j <= b.size(); j++) {
+			if (i == 0 || j == 0) {
+				d[i][j] = i + j;
+				continue;
+			}
+			size_t cost = low(a[i - 1]) == low(b[j - 1]) ? 0 : 1;
+			d[i][j] = std::min(
+			        {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+			if (i > 1 && j > 1 && low(a[i - 1]) == low(b[j - 2]) &&
+			    low(a[i - 2]) == low(b[j - 1]))
+				d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+		}
+	return d[a.size()][b.size()];
+}
+
+std::string suggestKey(const std::string &word)
+{
+	std::string best;
+	size_t bestDistance = 3;
+	for (const std::string &name : sim::keyNames()) {
+		size_t d = editDistance(word, name);
+		if (d < bestDistance)
+			best = name, bestDistance = d;
+	}
+	return best.empty() ? std::string(" (see --help)") : ": did you mean " + best + "?";
+}
+
 // Key scripts and --keys share one syntax: words separated by white space,
 // '#' to the end of the line is a comment.
 void parseSteps(const std::string &textIn, const std::string &where, std::vector<Step> *steps)
@@ -171,8 +246,9 @@ void parseSteps(const std::string &textIn, const std::string &where, std::vector
 				step.kind = lower == "idle" ? Step::Idle : Step::Wait;
 				step.count = number(at + ": " + w, n, false, 0, 1000000);
 			} else if (!sim::parseKey(w, &step.code)) {
-				usageError(at + ": unknown key \"" + w + "\" (see --help)");
+				usageError(at + ": unknown key \"" + w + "\"" + suggestKey(w));
 			} else {
+				step.named = lower.rfind("0x", 0) != 0;
 				const char *name = sim::keyName(step.code);
 				step.label = name ? name : w;
 			}
@@ -183,12 +259,56 @@ void parseSteps(const std::string &textIn, const std::string &where, std::vector
 
 std::string readScript(const std::string &path)
 {
+	std::ostringstream s;
+	if (path == "-") {
+		s << std::cin.rdbuf();
+		return s.str();
+	}
 	std::ifstream in(path, std::ios::binary);
 	if (!in)
 		usageError("--script: cannot read " + path + ": " + std::strerror(errno));
-	std::ostringstream s;
 	s << in.rdbuf();
 	return s.str();
+}
+
+FileFault fileFault(const std::string &v)
+{
+	size_t colon = v.find(':');
+	std::string op = v.substr(0, colon);
+	for (size_t i = 0; i < sizeof kFileOps / sizeof kFileOps[0]; i++)
+		if (colon != std::string::npos && op == kFileOpNames[i])
+			return {kFileOps[i], int(number("--fail " + op, v.substr(colon + 1), false,
+			                                1, 1000000000))};
+	std::string names;
+	for (const char *n : kFileOpNames)
+		names += std::string(" ") + n;
+	usageError("--fail: \"" + v + "\" is not OP:N with OP one of" + names);
+}
+
+std::string modelsFile(const Options &o)
+{
+	return (o.data.empty() ? sim::defaultDataDir() : o.data) + "/FirmwareTMS.dat";
+}
+
+const char *systemTypeName(uint32_t type)
+{
+	return type == 5 ? "ST_TMSS" : type == 6 ? "ST_TMST" : type == 7 ? "ST_TMSC" : "no decoder";
+}
+
+bool printModels(const Options &o, std::string *error)
+{
+	std::vector<Model> models;
+	if (!readModels(modelsFile(o), &models, error))
+		return false;
+	std::printf("%-8s %-40s %-22s %s\n", "model", "name", "system type", "remote type");
+	for (const Model &m : models) {
+		char type[32];
+		std::snprintf(type, sizeof type, "%u (%s)", m.systemType,
+		              systemTypeName(m.systemType));
+		std::printf("0x%04X   %-40s %-22s %u%s\n", m.sysId, m.name.c_str(), type,
+		            m.remoteType, m.sysId == sim::kDefaultModel ? " (default)" : "");
+	}
+	return true;
 }
 
 } // namespace
@@ -196,7 +316,7 @@ std::string readScript(const std::string &path)
 Options parseArgs(int argc, char **argv)
 {
 	Options o;
-	bool havePlugin = false;
+	bool havePlugin = false, listModels = false;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i], value;
 		bool inlineValue = false;
@@ -219,6 +339,10 @@ Options parseArgs(int argc, char **argv)
 		if (arg == "--help" || arg == "-h") {
 			noValue();
 			std::fputs(kUsage, stdout);
+			std::string error;
+			std::printf("\nModels of the demo disk (--model):\n");
+			if (!printModels(o, &error))
+				std::printf("  none: %s\n", error.c_str());
 			std::exit(0);
 		} else if (arg == "--disk") {
 			o.disk = next();
@@ -260,6 +384,33 @@ Options parseArgs(int argc, char **argv)
 		} else if (arg == "--script") {
 			std::string path = next();
 			parseSteps(readScript(path), path, &o.steps);
+		} else if (arg == "--list-models") {
+			noValue();
+			listModels = true;
+		} else if (arg == "--fail-alloc") {
+			o.failAlloc = int(number(arg, next(), false, 1, 1000000000));
+		} else if (arg == "--fail") {
+			o.failFile.push_back(fileFault(next()));
+		} else if (arg == "--timeout") {
+			o.timeoutMs = number(arg, next(), false, 1, 3600000);
+		} else if (arg == "--console") {
+			noValue();
+			o.console = true;
+		} else if (arg == "--compare") {
+			o.compare = next();
+			if (o.compare.empty())
+				usageError("--compare needs a folder");
+		} else if (arg == "--tolerance") {
+			o.tolerance = int(number(arg, next(), false, 0, 255));
+		} else if (arg == "--update-golden") {
+			noValue();
+			o.updateGolden = true;
+		} else if (arg == "--fail-on-leak") {
+			noValue();
+			o.failOnLeak = true;
+		} else if (arg == "--expect-exit") {
+			noValue();
+			o.expectExit = true;
 		} else if (arg == "--png") {
 			o.png = next();
 		} else if (arg == "--png-dir") {
@@ -275,6 +426,16 @@ Options parseArgs(int argc, char **argv)
 			havePlugin = true;
 		}
 	}
+	if (listModels) {
+		std::string error;
+		if (!printModels(o, &error))
+			usageError("--list-models: " + error);
+		std::exit(0);
+	}
+	if (o.updateGolden && o.compare.empty())
+		usageError("--update-golden needs --compare DIR");
+	if (!o.compare.empty() && o.pngDir.empty() && o.png.empty())
+		usageError("--compare needs the shots of --png-dir or the picture of --png");
 	std::string dir = exeDir();
 	if (o.plugin.empty())
 		o.plugin = dir + "/Chronavel.tap";

@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace tapsim
 {
-namespace
-{
 
 // Texts from the plug-in may be 8-bit text rather than UTF-8; a byte that is
 // not part of a valid UTF-8 sequence is written as the Latin-1 character.
@@ -65,6 +63,9 @@ std::string json(const std::string &s)
 	return out + "\"";
 }
 
+namespace
+{
+
 std::string jsonLines(const std::vector<std::string> &lines)
 {
 	std::string out = "[";
@@ -82,6 +83,8 @@ const struct {
 	size_t size;
 } kTextGlobals[] = {{"fwDSTZone", 32}, {"dstStartString", 64}, {"dstEndString", 64}};
 
+} // namespace
+
 std::string jsonGlobals()
 {
 	std::vector<std::string> fields;
@@ -97,8 +100,6 @@ std::string jsonGlobals()
 		out += (i ? ",\n    " : "\n    ") + fields[i];
 	return out + (fields.empty() ? "}" : "\n  }");
 }
-
-} // namespace
 
 std::vector<std::string> logLinesFrom(const std::string &path, std::uintmax_t offset)
 {
@@ -119,40 +120,168 @@ std::vector<std::string> logLinesFrom(const std::string &path, std::uintmax_t of
 	return lines;
 }
 
-bool writeReport(const Options &o, const Run &run, const std::vector<std::string> &log)
+namespace
 {
-	sim::MemStats mem = sim::mem();
-	std::ostringstream r;
-	r << "{\n  \"plugin\": {\"name\": " << json(run.info.name)
-	  << ", \"description\": " << json(run.info.description)
-	  << ", \"author\": " << json(run.info.author) << ", \"date\": " << json(run.info.etc)
-	  << "},\n"
-	  << "  \"resident\": " << (run.mainResult ? "true" : "false") << ",\n"
-	  << "  \"exited\": " << (sim::exited() ? "true" : "false") << ",\n"
-	  << "  \"events\": " << run.events << ",\n"
-	  << "  \"console\": " << jsonLines(sim::console()) << ",\n"
-	  << "  \"log\": " << jsonLines(log) << ",\n"
-	  << "  \"leaked_blocks\": " << mem.liveBlocks << ",\n"
-	  << "  \"leaked_bytes\": " << mem.liveBytes << ",\n"
-	  << "  \"peak_bytes\": " << mem.peakBytes << ",\n"
-	  << "  \"regions_left\": " << sim::regions().size() << ",\n"
-	  << "  \"globals\": " << jsonGlobals() << "\n}\n";
-	std::ofstream out(o.report, std::ios::binary);
-	out << r.str();
-	out.close();
-	return bool(out);
+
+const char *outcomeName(int exitCode)
+{
+	switch (exitCode) {
+	case kExitOk:
+		return "ok";
+	case kExitOutput:
+		return "output_failed";
+	case kExitCrash:
+		return "crashed";
+	case kExitPowerCut:
+		return "power_cut";
+	case kExitHang:
+		return "hung";
+	case kExitLeak:
+		return "leaked";
+	case kExitNoExit:
+		return "exit_expected";
+	case kExitGolden:
+		return "golden_differs";
+	default:
+		return "bad_input";
+	}
 }
 
-void printSummary(const Run &run)
+std::string jsonList(const std::vector<std::string> &items, bool quote)
 {
-	sim::MemStats mem = sim::mem();
-	std::printf("plug-in:  %s (%s)\n", run.info.name.c_str(), run.info.description.c_str());
-	std::printf("events:   %ld, %s, %s\n", run.events,
-	            run.mainResult ? "resident" : "not resident (TAP_Main returned 0)",
-	            sim::exited() ? "exited" : "still running");
-	std::printf("leaks:    %ld blocks, %ld bytes (peak use %ld bytes)\n", mem.liveBlocks,
-	            mem.liveBytes, mem.peakBytes);
-	std::printf("regions:  %zu left\n", sim::regions().size());
+	std::string out = "[";
+	for (size_t i = 0; i < items.size(); i++)
+		out += (i ? ", " : "") + (quote ? json(items[i]) : items[i]);
+	return out + "]";
+}
+
+std::string jsonFault(const Fault &f, const std::string &how)
+{
+	if (!f.happened)
+		return "null";
+	std::string out = "{";
+	if (f.signal)
+		out += "\"signal\": " + std::to_string(f.signal) +
+		       ", \"name\": " + json(signalText(f.signal)) + ", ";
+	else if (!how.empty())
+		out += "\"signal\": null, \"how\": " + json(how) + ", ";
+	out += "\"event\": " + std::to_string(f.event) + ", \"call\": " + json(f.call) +
+	       ", \"key\": " + (f.key.empty() ? std::string("null") : json(f.key));
+	std::string frames = "[";
+	for (size_t i = 0; i < f.backtrace.size(); i++)
+		frames += (i ? ",\n      " : "\n      ") + json(f.backtrace[i]);
+	frames += f.backtrace.empty() ? "]" : "\n    ]";
+	return out + ",\n    \"backtrace\": " + frames + "}";
+}
+
+std::string blocks(long count, long bytes)
+{
+	return "{\"blocks\": " + std::to_string(count) + ", \"bytes\": " + std::to_string(bytes) +
+	       "}";
+}
+
+std::string consoleText(const std::vector<Line> &lines)
+{
+	std::vector<std::string> text;
+	for (const Line &l : lines)
+		text.push_back(l.text);
+	return jsonLines(text);
+}
+
+} // namespace
+
+bool writeReport(const Options &o, const Outcome &out, const GoldenResult &gold,
+                 const std::vector<std::string> &log, int exitCode)
+{
+	bool done = out.finished;
+	bool resident = done ? out.mainResult != 0 : out.events > 0;
+	std::string shots = "[";
+	for (size_t i = 0; i < out.shots.size(); i++)
+		shots += std::string(i ? ",\n    " : "\n    ") +
+		         "{\"file\": " + json(out.shots[i].file) +
+		         ", \"event\": " + std::to_string(out.shots[i].event) +
+		         ", \"osd_empty\": " + (out.shots[i].osdEmpty ? "true" : "false") + "}";
+	shots += out.shots.empty() ? "]" : "\n  ]";
+	std::ostringstream r;
+	r << "{\n  \"exit_code\": " << exitCode << ",\n"
+	  << "  \"outcome\": " << json(outcomeName(exitCode)) << ",\n"
+	  << "  \"plugin\": {\"name\": " << json(out.info.name)
+	  << ", \"description\": " << json(out.info.description)
+	  << ", \"author\": " << json(out.info.author) << ", \"date\": " << json(out.info.etc)
+	  << "},\n"
+	  << "  \"resident\": " << (resident ? "true" : "false") << ",\n"
+	  << "  \"exited\": " << (out.exited ? "true" : "false") << ",\n"
+	  << "  \"exit_calls\": " << (done ? std::to_string(out.exitCalls) : "null") << ",\n"
+	  << "  \"events\": " << out.events << ",\n"
+	  << "  \"crashed\": " << jsonFault(out.crashed, out.lostHow) << ",\n"
+	  << "  \"hung\": " << jsonFault(out.hung, "") << ",\n"
+	  << "  \"console\": " << consoleText(out.console) << ",\n"
+	  << "  \"log\": " << jsonLines(log) << ",\n"
+	  << "  \"live\": "
+	  << (done ? blocks(out.exited ? 0 : out.heldBlocks, out.exited ? 0 : out.heldBytes)
+	           : "null")
+	  << ",\n"
+	  << "  \"leaked\": "
+	  << (done ? blocks(out.exited ? out.heldBlocks : 0, out.exited ? out.heldBytes : 0)
+	           : "null")
+	  << ",\n"
+	  << "  \"peak_bytes\": " << (done ? std::to_string(out.peakBytes) : "null") << ",\n"
+	  << "  \"regions_left\": " << (done ? std::to_string(out.regionsLeft) : "null") << ",\n"
+	  << "  \"osd_empty\": " << (done ? (out.osdEmpty ? "true" : "false") : "null") << ",\n"
+	  << "  \"shots\": " << shots << ",\n"
+	  << "  \"keys_unplayed\": " << jsonList(out.keysUnplayed, true) << ",\n"
+	  << "  \"golden\": " << (gold.used ? gold.json : "null") << ",\n"
+	  << "  \"output_errors\": " << jsonList(out.outputErrors, true);
+	for (const auto &f : out.fields)
+		r << ",\n  " << json(f.first) << ": " << f.second;
+	if (!done)
+		r << ",\n  \"globals\": {}";
+	r << "\n}\n";
+	std::ofstream file(o.report, std::ios::binary);
+	file << r.str();
+	file.close();
+	return bool(file);
+}
+
+void printSummary(const Outcome &out, const GoldenResult &gold, int exitCode)
+{
+	std::printf("plug-in:  %s (%s)\n", out.info.name.c_str(), out.info.description.c_str());
+	if (out.crashed.happened) {
+		const Fault &c = out.crashed;
+		std::printf("crashed:  %s in %s, event %ld%s\n",
+		            c.signal ? signalText(c.signal).c_str() : out.lostHow.c_str(),
+		            c.call.c_str(), c.event,
+		            c.key.empty() ? "" : (" (key " + c.key + ")").c_str());
+		for (const std::string &f : c.backtrace)
+			std::printf("          at %s\n", f.c_str());
+	}
+	if (out.hung.happened) {
+		const Fault &h = out.hung;
+		std::printf("hung:     in %s, event %ld%s\n", h.call.c_str(), h.event,
+		            h.key.empty() ? "" : (" (key " + h.key + ")").c_str());
+		for (const std::string &f : h.backtrace)
+			std::printf("          at %s\n", f.c_str());
+	}
+	if (out.finished) {
+		std::printf("events:   %ld, %s, %s\n", out.events,
+		            out.mainResult ? "resident" : "not resident (TAP_Main returned 0)",
+		            out.exited ? "exited" : "still running");
+		std::printf("memory:   %ld blocks, %ld bytes %s (peak use %ld bytes)\n",
+		            out.heldBlocks, out.heldBytes,
+		            out.exited ? "leaked (held after TAP_Exit)" : "live", out.peakBytes);
+		std::printf("regions:  %ld left%s\n", out.regionsLeft,
+		            out.osdEmpty ? "; the OSD is empty at the end" : "");
+	}
+	if (!out.keysUnplayed.empty()) {
+		std::string keys;
+		for (const std::string &k : out.keysUnplayed)
+			keys += " " + k;
+		std::printf("unplayed:%s (after TAP_Exit)\n", keys.c_str());
+	}
+	if (gold.used)
+		std::printf("golden:   %d compared, %d updated, %zu failed\n", gold.compared,
+		            gold.updated, gold.failures.size());
+	std::printf("result:   %s (exit code %d)\n", outcomeName(exitCode), exitCode);
 }
 
 } // namespace tapsim

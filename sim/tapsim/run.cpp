@@ -1,10 +1,13 @@
-// The run: lays out the disk, starts the plug-in the way the firmware does
-// and plays the key steps with idle ticks around them.
-#include <cctype>
+// The run: checks every input and output before anything starts, lays out
+// the disk, runs the plug-in contained, compares the shots and writes the
+// outputs; the exit code says what became of it.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <system_error>
 
@@ -17,152 +20,218 @@ namespace tapsim
 namespace
 {
 
-// The firmware sends idle ticks all the time; a few between keys let the
-// plug-in finish what a key started, and some at the end let it leave.
-constexpr int kTicksAfterKey = 3;
-constexpr int kTicksAtEnd = 10;
+struct Refused {
+	std::string message;
+};
 
-// Why a PNG file could not be written: the folder, or a build without PNG
-// support (the cross build has no libpng).
-std::string pngFailure(const std::string &path)
+[[noreturn]] void refuse(const std::string &message)
 {
-	FILE *f = std::fopen(path.c_str(), "wb");
-	if (!f)
-		return std::strerror(errno);
-	std::fclose(f);
-	std::remove(path.c_str());
-	return "this build writes no PNG files";
+	throw Refused{message};
 }
 
-void screenshot(const Options &o, Run *run, const std::string &label)
-{
-	if (o.pngDir.empty())
-		return;
-	char name[16];
-	std::snprintf(name, sizeof name, "%03d-", run->shots++);
-	std::string file = o.pngDir + "/" + name;
-	for (char c : label)
-		file += std::isalnum((unsigned char)c) ? c : '_';
-	file += ".png";
-	if (!sim::writeScreenPng(file)) {
-		std::fprintf(stderr, "tapsim: cannot write %s: %s\n", file.c_str(),
-		             pngFailure(file).c_str());
-		run->outputFailed = true;
-	}
-}
-
-bool deliver(Run *run, uint16_t event, uint32_t param1)
-{
-	if (sim::exited() || run->mainResult == 0)
-		return false;
-	sim::sendEvent(event, param1);
-	run->events++;
-	return true;
-}
-
-// Moves the receiver's clock on by whole seconds, across midnight if need be.
-void advanceClock(long seconds)
-{
-	word mjd = 0;
-	byte h = 0, m = 0, s = 0;
-	TAP_GetTime(&mjd, &h, &m, &s);
-	long long t = (long long)mjd * 86400 + h * 3600 + m * 60 + s + seconds;
-	int y = 0, mo = 0, d = 0;
-	civilFromDays(long(t / 86400) + kMjdEpoch, &y, &mo, &d);
-	long rest = long(t % 86400);
-	sim::setNow(y, mo, d, int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
-}
-
-void play(const Options &o, Run *run)
-{
-	if (!deliver(run, EVT_IDLE, 0))
-		return;
-	screenshot(o, run, "start");
-	for (const Step &step : o.steps) {
-		if (sim::exited())
-			return;
-		if (step.kind == Step::Key) {
-			deliver(run, EVT_KEY, step.code);
-			screenshot(o, run, step.label);
-			for (int i = 0; i < kTicksAfterKey; i++)
-				deliver(run, EVT_IDLE, 0);
-		} else if (step.kind == Step::Idle) {
-			for (long i = 0; i < step.count && deliver(run, EVT_IDLE, 0); i++)
-				;
-		} else {
-			advanceClock(step.count);
-			deliver(run, EVT_IDLE, 0);
-		}
-	}
-	for (int i = 0; i < kTicksAtEnd; i++)
-		deliver(run, EVT_IDLE, 0);
-}
-
-} // namespace
-
-int run(const Options &o)
+// A file tapsim will write: its folder must be there and writable, and the
+// name must not be a folder.
+void checkOutputFile(const char *option, const std::string &path)
 {
 	std::error_code ec;
+	if (fs::is_directory(path, ec))
+		refuse(std::string(option) + " " + path + ": is a folder");
+	fs::path dir = fs::path(path).parent_path();
+	if (dir.empty())
+		dir = ".";
+	if (!fs::is_directory(dir, ec))
+		refuse(std::string(option) + " " + path + ": no folder " + dir.string());
+	if (access(dir.c_str(), W_OK) != 0 || (fs::exists(path, ec) && access(path.c_str(), W_OK)))
+		refuse(std::string(option) + " " + path + ": " + std::strerror(errno));
+}
+
+void checkOutputDir(const char *option, const std::string &dir)
+{
+	std::error_code ec;
+	fs::create_directories(dir, ec);
+	if (!fs::is_directory(dir, ec))
+		refuse(std::string(option) + " " + dir + ": cannot make the folder" +
+		       (ec ? ": " + ec.message() : ""));
+	if (access(dir.c_str(), W_OK) != 0)
+		refuse(std::string(option) + " " + dir + ": " + std::strerror(errno));
+}
+
+// Shots of an earlier run would pass for shots of this one.
+void removeOldShots(const std::string &dir)
+{
+	static const std::regex shot("[0-9]{3}-[A-Za-z0-9_]*(\\.diff)?\\.png");
+	std::error_code ec;
+	std::vector<fs::path> old;
+	for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+		if (it->is_regular_file() && std::regex_match(it->path().filename().string(), shot))
+			old.push_back(it->path());
+	for (const fs::path &p : old)
+		if (!fs::remove(p, ec))
+			refuse("--png-dir " + dir + ": cannot remove the earlier shot " +
+			       p.string());
+}
+
+void checkData(const std::string &data)
+{
+	std::error_code ec;
+	if (!fs::is_directory(data, ec))
+		refuse("--data " + data + ": no such folder");
+	std::string missing;
+	for (const char *f : {"DST.ini", "Chronavel.lng", "FirmwareTMS.dat"})
+		if (!fs::is_regular_file(fs::path(data) / f, ec))
+			missing += std::string(" ") + f;
+	for (const char *size : {"10", "12", "14", "16", "18", "20", "20B"}) {
+		std::string font = std::string("fonts/Calibri_") + size + ".ufnt";
+		if (!fs::is_regular_file(fs::path(data) / font, ec))
+			missing += " " + font;
+	}
+	if (!missing.empty())
+		refuse("--data " + data + ": missing" + missing);
+}
+
+// Key names stand for keys of the receiver's remote control: on a model with
+// another remote they send that remote's codes.
+std::vector<Step> stepsForRemote(const Options &o, const std::string &disk)
+{
+	std::vector<Model> models;
+	std::string error;
+	for (const char *dir : {"/ProgramFiles/", "/ProgramFiles/Settings/"})
+		if (readModels(disk + dir + "FirmwareTMS.dat", &models, &error))
+			break;
+	uint32_t remote = remoteTypeOf(models, o.cfg.model);
+	std::vector<Step> steps = o.steps;
+	for (Step &s : steps)
+		if (s.kind == Step::Key && s.named)
+			s.code = codeOnRemote(s.code, remote);
+	return steps;
+}
+
+int exitCodeOf(const Options &o, const Outcome &out, const GoldenResult &gold)
+{
+	if (out.crashed.happened)
+		return kExitCrash;
+	if (out.hung.happened)
+		return kExitHang;
+	if (!out.outputErrors.empty())
+		return kExitOutput;
+	if (!gold.failures.empty())
+		return kExitGolden;
+	if (o.failOnLeak && out.exited && out.heldBlocks > 0)
+		return kExitLeak;
+	if (o.expectExit && out.exitCalls != 1)
+		return kExitNoExit;
+	return kExitOk;
+}
+
+void tellStderr(const Options &o, const Outcome &out, const GoldenResult &gold)
+{
+	if (out.crashed.happened) {
+		const Fault &c = out.crashed;
+		std::fprintf(stderr, "tapsim: the plug-in crashed: %s in %s, event %ld%s\n",
+		             c.signal ? signalText(c.signal).c_str() : out.lostHow.c_str(),
+		             c.call.c_str(), c.event,
+		             c.key.empty() ? "" : (", key " + c.key).c_str());
+		for (const std::string &f : c.backtrace)
+			std::fprintf(stderr, "    at %s\n", f.c_str());
+	}
+	if (out.hung.happened) {
+		const Fault &h = out.hung;
+		std::fprintf(
+		        stderr,
+		        "tapsim: the plug-in hung: %s, event %ld%s took longer than the timeout\n",
+		        h.call.c_str(), h.event, h.key.empty() ? "" : (", key " + h.key).c_str());
+		for (const std::string &f : h.backtrace)
+			std::fprintf(stderr, "    at %s\n", f.c_str());
+	}
+	if (out.exitCalls > 1)
+		std::fprintf(stderr, "tapsim: the plug-in called TAP_Exit %ld times\n",
+		             out.exitCalls);
+	for (const std::string &e : out.outputErrors)
+		std::fprintf(stderr, "tapsim: %s\n", e.c_str());
+	if (!out.keysUnplayed.empty()) {
+		std::string keys;
+		for (const std::string &k : out.keysUnplayed)
+			keys += " " + k;
+		std::fprintf(stderr, "tapsim: the plug-in exited; keys not played:%s\n",
+		             keys.c_str());
+	}
+	if (out.finished && out.osdEmpty && !out.shots.empty())
+		std::fprintf(stderr, "tapsim: the OSD was empty at the end: %s shows no region\n",
+		             out.shots.back().file.c_str());
+	for (const std::string &f : gold.failures)
+		std::fprintf(stderr, "tapsim: golden: %s\n", f.c_str());
+}
+
+int runChecked(const Options &o)
+{
+	std::error_code ec;
+	if (!o.data.empty())
+		checkData(o.data);
+	if (!o.png.empty())
+		checkOutputFile("--png", o.png);
+	if (!o.report.empty())
+		checkOutputFile("--report", o.report);
+	if (!o.pngDir.empty())
+		checkOutputDir("--png-dir", o.pngDir);
+	if (o.updateGolden)
+		checkOutputDir("--compare", o.compare);
+	else if (!o.compare.empty() && !fs::is_directory(o.compare, ec))
+		refuse("--compare " + o.compare +
+		       ": no such folder (--update-golden makes it from this run)");
+
 	bool madeDisk = false;
 	if (!fs::exists(fs::symlink_status(o.disk, ec))) {
 		std::string error;
-		if (!fs::is_regular_file(o.plugin, ec)) {
-			std::fprintf(stderr, "tapsim: %s: no such plug-in file\n",
-			             o.plugin.c_str());
-			return 2;
-		}
-		if (!sim::makeDemoDisk(o.disk, o.data, o.plugin, &error)) {
-			std::fprintf(stderr, "tapsim: cannot lay out the demo disk: %s\n",
-			             error.c_str());
-			return 2;
-		}
+		if (!fs::is_regular_file(o.plugin, ec))
+			refuse(o.plugin + ": no such plug-in file");
+		if (!sim::makeDemoDisk(o.disk, o.data, o.plugin, &error))
+			refuse("cannot lay out the demo disk: " + error);
 		madeDisk = true;
 	} else if (!fs::is_directory(o.disk, ec)) {
-		std::fprintf(stderr, "tapsim: --disk %s is not a folder\n", o.disk.c_str());
-		return 2;
+		refuse("--disk " + o.disk + " is not a folder");
 	}
-	if (!o.pngDir.empty()) {
-		fs::create_directories(o.pngDir, ec);
-		if (!fs::is_directory(o.pngDir, ec)) {
-			std::fprintf(stderr, "tapsim: cannot make --png-dir %s\n",
-			             o.pngDir.c_str());
-			return 2;
-		}
-	}
+	if (!o.pngDir.empty())
+		removeOldShots(o.pngDir);
+
 	sim::Config cfg = o.cfg;
 	cfg.diskRoot = fs::absolute(o.disk, ec).string();
 	std::string logPath = cfg.diskRoot + "/ProgramFiles/Settings/Wyvex.log";
 	std::uintmax_t logStart = fs::file_size(logPath, ec);
 	if (ec)
 		logStart = 0;
-	sim::reset(cfg);
+	Options played = o;
+	played.steps = stepsForRemote(o, cfg.diskRoot);
 
-	Run r;
-	std::string error;
-	if (!sim::loadPlugin(o.plugin, &r.info, &error)) {
-		std::fprintf(stderr, "tapsim: %s\n", error.c_str());
+	Outcome out = runContained(played, cfg, logPath, logStart);
+	if (!out.loaded && !out.crashed.happened && !out.hung.happened) {
 		if (madeDisk)
 			fs::remove_all(o.disk, ec);
-		return 2;
+		refuse(out.loadError);
 	}
-	r.mainResult = sim::callMain();
-	play(o, &r);
-
-	if (!o.png.empty() && !sim::writeScreenPng(o.png)) {
-		std::fprintf(stderr, "tapsim: cannot write %s: %s\n", o.png.c_str(),
-		             pngFailure(o.png).c_str());
-		r.outputFailed = true;
-	}
-	if (!o.report.empty() && !writeReport(o, r, logLinesFrom(logPath, logStart))) {
+	GoldenResult gold = golden(o, out);
+	int code = exitCodeOf(o, out, gold);
+	tellStderr(o, out, gold);
+	if (!o.report.empty() &&
+	    !writeReport(o, out, gold, logLinesFrom(logPath, logStart), code)) {
 		std::fprintf(stderr, "tapsim: cannot write %s\n", o.report.c_str());
-		r.outputFailed = true;
+		if (code == kExitOk || code > kExitHang)
+			code = kExitOutput;
 	}
-	printSummary(r);
+	printSummary(out, gold, code);
 	std::fflush(stdout);
-	// Like the firmware when a TAP ends, take back what it left behind.
-	sim::unloadPlugin();
-	sim::reset(cfg);
-	return r.outputFailed ? 1 : 0;
+	return code;
+}
+
+} // namespace
+
+int run(const Options &o)
+{
+	try {
+		return runChecked(o);
+	} catch (const Refused &r) {
+		std::fprintf(stderr, "tapsim: %s\n", r.message.c_str());
+		return kExitUsage;
+	}
 }
 
 } // namespace tapsim

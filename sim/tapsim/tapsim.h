@@ -1,9 +1,13 @@
-// tapsim's parts: the command line (options.cpp), the run of the plug-in
-// (run.cpp), the report (report.cpp) and main.cpp, which ties them together.
+// tapsim's parts: the command line (options.cpp, models.cpp), the run loop
+// (play.cpp), the contained run in a child process (contain.cpp), the golden
+// screenshots (golden.cpp), the report (report.cpp) and run.cpp, which ties
+// them together for main.cpp.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim.h"
@@ -11,24 +15,49 @@
 namespace tapsim
 {
 
+// Exit codes, for scripts and CI; --help and README list them.
+enum ExitCode {
+	kExitOk = 0,
+	kExitOutput = 1, // an output file could not be written during the run
+	kExitUsage = 2,  // bad usage or input
+	kExitCrash = 3,
+	kExitPowerCut = 4,
+	kExitHang = 5,
+	kExitLeak = 6,   // --fail-on-leak: blocks still held after TAP_Exit
+	kExitNoExit = 7, // --expect-exit: the plug-in did not exit
+	kExitGolden = 8, // --compare: a shot differs from its golden picture
+};
+
 struct Step {
 	enum Kind { Key, Idle, Wait } kind = Key;
-	uint32_t code = 0;
+	uint32_t code = 0;  // the code the receiver hands the plug-in's handler
+	bool named = false; // a key name: the chosen model's remote decides the code
 	long count = 0;
 	std::string label;
 };
 
+struct FileFault {
+	sim::FileOp op;
+	int nth;
+};
+
 struct Options {
-	std::string plugin, disk, data, png, pngDir, report;
+	std::string plugin, disk, data, png, pngDir, report, compare;
 	sim::Config cfg;
 	std::vector<Step> steps;
+	long timeoutMs = 10000;
+	bool console = false, failOnLeak = false, expectExit = false, updateGolden = false;
+	int tolerance = 0;
+	int failAlloc = 0;
+	std::vector<FileFault> failFile;
 };
 
 struct UsageError {
 	std::string message;
 };
 
-// The command line; throws UsageError, prints --help and exits itself.
+// The command line; throws UsageError, prints --help or --list-models and
+// exits itself.
 Options parseArgs(int argc, char **argv);
 
 // Calendar arithmetic of the receiver's clock.
@@ -36,18 +65,104 @@ long daysFromCivil(long y, long m, long d);
 void civilFromDays(long z, int *y, int *m, int *d);
 extern const long kMjdEpoch;
 
-struct Run {
+// ---- Models and remotes ---------------------------------------------------
+struct Model {
+	int sysId = 0;
+	std::string name;
+	uint32_t systemType = 0, remoteType = 0;
+};
+// The records of a FirmwareTMS.dat file; false with the reason otherwise.
+bool readModels(const std::string &path, std::vector<Model> *models, std::string *error);
+// The remote type of a model (1 when the table does not know it).
+uint32_t remoteTypeOf(const std::vector<Model> &models, int sysId);
+// What the key the program calls `code` sends on a remote of that type.
+uint32_t codeOnRemote(uint32_t code, uint32_t remoteType);
+
+// ---- The run loop -----------------------------------------------------------
+// The loop runs in the process that holds the plug-in; a front end (the
+// command line's steps, a window) feeds it steps and watches each call.
+enum class Call { None, Load, Main, Event };
+struct PlayHooks {
+	std::function<bool(Step *)> next; // the next step; false when there is none
+	// Around each call into the plug-in: TAP_Main (event 0) and each event
+	// (1, 2, ...); key is the key step's label, empty for an idle tick.
+	std::function<void(Call call, long event, const std::string &key)> begin;
+	std::function<void(long event)> end;
+	// The screen is worth a picture: after the first event and each key.
+	std::function<void(const std::string &label, long event)> shot;
+};
+struct Played {
+	int mainResult = 0;
+	long events = 0;
+	std::vector<std::string> keysUnplayed; // keys left when the plug-in exited
+};
+// Calls TAP_Main of the loaded plug-in and plays the steps.
+Played play(const PlayHooks &hooks);
+
+// ---- The contained run ----------------------------------------------------
+// A crash or hang of the plug-in, where it happened.
+struct Fault {
+	bool happened = false;
+	int signal = 0;
+	long event = 0;
+	std::string call, key;
+	std::vector<std::string> backtrace;
+};
+struct Line {
+	long event;
+	std::string text;
+};
+struct Shot {
+	std::string file;
+	long event;
+	bool osdEmpty;
+};
+struct Outcome {
+	bool loaded = false;
+	std::string loadError;
 	sim::PluginInfo info;
 	int mainResult = 0;
 	long events = 0;
-	int shots = 0;
-	bool outputFailed = false;
+	std::vector<Line> console;
+	std::vector<Shot> shots;
+	std::vector<std::string> outputErrors;
+	// The final state, from a run that got to its end.
+	bool finished = false, exited = false, osdEmpty = false;
+	long heldBlocks = 0, heldBytes = 0, peakBytes = 0, regionsLeft = 0, exitCalls = 0;
+	std::vector<std::string> keysUnplayed;
+	std::vector<std::pair<std::string, std::string>> fields; // report name, JSON
+	Fault crashed, hung;
+	std::string lostHow; // the run's process ended without a word: how
 };
+// Runs the plug-in in a process of its own that its crash or hang cannot take
+// the report with it; cfg is the receiver, reset in that process.
+Outcome runContained(const Options &o, const sim::Config &cfg, const std::string &logPath,
+                     std::uintmax_t logStart);
 
+// "SIGSEGV (Segmentation fault)"
+std::string signalText(int signal);
+// The name of the function at offset in an ELF file, from its symbol table.
+std::string symbolInFile(const std::string &file, uint64_t offset);
+// The plug-in's globals that Chronavel keeps its rule in, as a JSON object.
+std::string jsonGlobals();
+
+// ---- Golden screenshots -----------------------------------------------------
+struct GoldenResult {
+	bool used = false;
+	int compared = 0, updated = 0;
+	std::vector<std::string> failures; // one line each, for stderr
+	std::string json;                  // the report's "golden" object
+};
+// Compares (or with --update-golden writes) the shots and the --png picture.
+GoldenResult golden(const Options &o, const Outcome &out);
+
+// ---- The report -------------------------------------------------------------
+std::string json(const std::string &s);
 // Lines of the log file after offset (the whole file if it got shorter).
 std::vector<std::string> logLinesFrom(const std::string &path, std::uintmax_t offset);
-bool writeReport(const Options &o, const Run &run, const std::vector<std::string> &log);
-void printSummary(const Run &run);
+bool writeReport(const Options &o, const Outcome &out, const GoldenResult &gold,
+                 const std::vector<std::string> &log, int exitCode);
+void printSummary(const Outcome &out, const GoldenResult &gold, int exitCode);
 
 // Sets up the disk, runs the plug-in and writes the outputs; the exit code.
 int run(const Options &o);
