@@ -136,10 +136,10 @@ void tellStderr(const Options &o, const Outcome &out, const GoldenResult &gold)
 	}
 	if (out.hung.happened) {
 		const Fault &h = out.hung;
-		std::fprintf(
-		        stderr,
-		        "tapsim: the plug-in hung: %s, event %ld%s took longer than the timeout\n",
-		        h.call.c_str(), h.event, h.key.empty() ? "" : (", key " + h.key).c_str());
+		std::fprintf(stderr,
+		             "tapsim: the plug-in hung: %s, event %ld%s, ran longer than %ld ms\n",
+		             h.call.c_str(), h.event,
+		             h.key.empty() ? "" : (", key " + h.key).c_str(), o.timeoutMs);
 		for (const std::string &f : h.backtrace)
 			std::fprintf(stderr, "    at %s\n", f.c_str());
 	}
