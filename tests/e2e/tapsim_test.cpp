@@ -1,0 +1,432 @@
+// tapsim as a plug-in author uses it: runs and reports, contained crashes
+// and hangs, exit codes for CI, the remote of each model, fault injection,
+// the checks before a run and golden screenshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim.h"
+#include "tapsim_support.h"
+
+namespace
+{
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+const std::string kFixtures = FIXTURE_DIR;
+const std::string kProbe = kFixtures + "/probe.tap";
+
+TEST(Tapsim, RunsAKeySequenceAndReports)
+{
+	TempDir tmp;
+	std::string disk = tmp / "disk", report = tmp / "report.json";
+	Result r = tapsim({"--disk", disk, "--now", "2025-12-31 23:59:30", "--without",
+	                   FW_SYM_OSD_INFO, "--keys", "Right right 0x1003d Exit Left", "--report",
+	                   report, kProbe},
+	                  tmp);
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.out.find("Loader probe"), std::string::npos) << r.out;
+	EXPECT_EQ(readFile(disk + "/ProgramFiles/Chronavel.tap"), readFile(kProbe));
+
+	auto rep = readReport(report, tmp);
+	EXPECT_EQ(rep["plugin.name"], "\"Loader probe\"");
+	EXPECT_EQ(rep["plugin.description"], "\"Answers the loader's tests\"");
+	EXPECT_EQ(rep["plugin.author"], "\"Probe author\"");
+	EXPECT_EQ(rep["plugin.date"], "\"Jan  2 2025\"");
+	EXPECT_EQ(rep["resident"], "true");
+	EXPECT_EQ(rep["exited"], "true");
+	// The start tick, three keys with their ticks, then Exit: Left never
+	// reaches the plug-in.
+	EXPECT_EQ(rep["events"], "14");
+	std::vector<std::string> console = consoleOf(rep);
+	EXPECT_TRUE(contains(console, "\"probe: _osdInfo absent\""));
+	EXPECT_TRUE(contains(console, "\"probe: _timeInfo present\""));
+	EXPECT_TRUE(contains(console, "\"probe: key 0x1003d at 2025-12-31 23:59:30\""));
+	EXPECT_TRUE(contains(console, "\"probe: key 0x10017 at 2025-12-31 23:59:30\""));
+	EXPECT_FALSE(contains(console, "\"probe: key 0x1000f at 2025-12-31 23:59:30\""));
+	EXPECT_EQ(rep["log#"], "0");
+	// The probe keeps its block past TAP_Exit: a leak, not a live block.
+	EXPECT_EQ(rep["leaked.blocks"], "1");
+	EXPECT_EQ(rep["leaked.bytes"], "100");
+	EXPECT_EQ(rep["live.blocks"], "0");
+	EXPECT_EQ(rep["peak_bytes"], "100");
+	EXPECT_EQ(rep["keys_unplayed#"], "1");
+	EXPECT_EQ(rep["keys_unplayed.0"], "\"Left\"");
+	EXPECT_NE(r.err.find("keys not played: Left"), std::string::npos) << r.err;
+	EXPECT_EQ(rep["exit_code"], "0");
+	EXPECT_EQ(rep["crashed"], "null");
+	EXPECT_EQ(rep["hung"], "null");
+	EXPECT_EQ(rep["regions_left"], "0");
+	EXPECT_EQ(rep["globals.currentMode"], "0");
+	EXPECT_EQ(rep["globals.currentEndMonth"], "10");
+	EXPECT_EQ(rep["globals.fwDSTZone"], "\"UTC+01:00\"");
+	EXPECT_EQ(rep["globals.dstEndString"],
+	          "\"quote \\\" backslash \\\\ tab \\t latin-1 \\u00e9 utf-8 \\u00e9\"");
+	EXPECT_EQ(rep.count("globals.currentStartWeek"), 0u);
+}
+
+TEST(Tapsim, ScriptsWithCommentsIdleTicksAndWaits)
+{
+	TempDir tmp;
+	std::string script = tmp / "keys.txt", report = tmp / "report.json";
+	writeFile(script, "# a user's own script\n"
+	                  "Ok idle 2   # two more ticks\n"
+	                  "wait 90\n"
+	                  "\tok\n"
+	                  "wait 86400 Ok\n");
+	Result r = tapsim({"--disk", tmp / "disk", "--now", "2024-02-28 23:59:30", "--script",
+	                   script, "--report", report, kProbe},
+	                  tmp);
+	ASSERT_EQ(r.status, 0) << r.err;
+	auto rep = readReport(report, tmp);
+	std::vector<std::string> console = consoleOf(rep);
+	EXPECT_TRUE(contains(console, "\"probe: key 0x1001e at 2024-02-28 23:59:30\""));
+	EXPECT_TRUE(contains(console, "\"probe: key 0x1001e at 2024-02-29 00:01:00\""));
+	EXPECT_TRUE(contains(console, "\"probe: key 0x1001e at 2024-03-01 00:01:00\""));
+	EXPECT_EQ(rep["exited"], "false");
+	// start, Ok + 3, 2 idle, wait tick, ok + 3, wait tick, Ok + 3, 10 at the end
+	EXPECT_EQ(rep["events"], "27");
+}
+
+TEST(Tapsim, KeepsTheDiskAndReportsOnlyTheLogLinesOfThisRun)
+{
+	TempDir tmp;
+	std::string disk = tmp / "disk", report = tmp / "report.json";
+	for (const char *keys : {"Green Green", "Green"}) {
+		Result r =
+		        tapsim({"--disk", disk, "--keys", keys, "--report", report, kProbe}, tmp);
+		ASSERT_EQ(r.status, 0) << r.err;
+	}
+	auto rep = readReport(report, tmp);
+	EXPECT_EQ(rep["log#"], "1");
+	EXPECT_EQ(rep["log.0"], "\"probe: green\"");
+	EXPECT_EQ(readFile(disk + "/ProgramFiles/Settings/Wyvex.log"),
+	          "probe: green\r\nprobe: green\r\nprobe: green\r\n");
+}
+
+TEST(Tapsim, ScreenshotsAfterTheStartAndEachKey)
+{
+	TempDir tmp;
+	if (!sim::writePng(tmp / "probe.png", std::vector<uint32_t>(4), 2, 2))
+		GTEST_SKIP() << "this build writes no PNG files";
+	std::string shots = tmp / "shots";
+	Result r = tapsim({"--disk", tmp / "disk", "--keys", "Down 0x12345", "--png-dir", shots,
+	                   "--png", tmp / "end.png", kProbe},
+	                  tmp);
+	ASSERT_EQ(r.status, 0) << r.err;
+	for (const char *name : {"000-start.png", "001-Down.png", "002-0x12345.png"})
+		EXPECT_EQ(readFile(shots + "/" + name).substr(0, 4), "\x89PNG") << name;
+	EXPECT_EQ(std::distance(fs::directory_iterator(shots), fs::directory_iterator()), 3);
+	EXPECT_EQ(readFile(tmp / "end.png").substr(0, 4), "\x89PNG");
+}
+
+TEST(Tapsim, RefusesBadCommandLinesWithExitCode2)
+{
+	TempDir tmp;
+	writeFile(tmp / "file", "");
+	writeFile(tmp / "script", "Right\nOk Lefty\n");
+	struct Case {
+		std::vector<std::string> args;
+		std::string says;
+	} cases[] = {
+	        {{"--bogus"}, "unknown option --bogus"},
+	        {{"--keys"}, "--keys needs a value"},
+	        {{"--keys", "Right Lefty"}, "unknown key \"Lefty\""},
+	        {{"--script", tmp / "script"}, ":2: unknown key \"Lefty\""},
+	        {{"--script", tmp / "none"}, "cannot read"},
+	        {{"--keys", "idle"}, "needs a number"},
+	        {{"--now", "2025-02-29 10:00"}, "not a valid date"},
+	        {{"--now", "2025-06-01"}, "not a date and time"},
+	        {{"--now", "2025-06-01 24:00"}, "not a valid date"},
+	        {{"--now", "2025-06-01 12:00:60"}, "not a valid date"},
+	        {{"--now", "1899-12-31 12:00"}, "outside the receiver's calendar"},
+	        {{"--now", "2038-04-23 00:00"}, "outside the receiver's calendar"},
+	        {{"--model", "12x"}, "--model"},
+	        {{"--tz-offset", "1440"}, "--tz-offset"},
+	        {{"--dst", "yes"}, "--dst"},
+	        {{"--without", "_nothing"}, "not a firmware object"},
+	        {{"--disk", tmp / "file/disk"}, "cannot lay out the demo disk"},
+	        {{"--disk", tmp / "file"}, "is not a folder"},
+	        {{"--disk", tmp / "new", kFixtures + "/notelf.tap"}, "not an ELF shared object"},
+	        {{"--disk", tmp / "new", kFixtures + "/badmagic.tap"}, "wrong header magic"},
+	        {{"--disk", tmp / "new", tmp / "none.tap"}, "none.tap"},
+	        {{kProbe, kProbe}, "only one plug-in"},
+	        {{"--keys", "Down Rigth"}, "unknown key \"Rigth\": did you mean Right?"},
+	        {{"--keys", "pageup okk"}, "did you mean Ok?"},
+	        {{"--keys", "Zebra"}, "unknown key \"Zebra\" (see --help)"},
+	        {{"--fail", "open"}, "\"open\" is not OP:N"},
+	        {{"--fail", "rename:1"}, "is not OP:N with OP one of open read"},
+	        {{"--fail", "open:0"}, "--fail open"},
+	        {{"--fail-alloc", "x"}, "--fail-alloc"},
+	        {{"--timeout", "0"}, "--timeout"},
+	        {{"--tolerance", "256"}, "--tolerance"},
+	        {{"--update-golden"}, "--update-golden needs --compare"},
+	        {{"--compare", tmp / "none"}, "--compare needs the shots"},
+	        {{"--compare", tmp / "none", "--png", tmp / "x.png"}, "no such folder"},
+	        {{"--png", tmp / "none/x.png"}, "no folder"},
+	        {{"--report", tmp.path.string()}, "is a folder"},
+	        {{"--png-dir", tmp / "file/sub"}, "cannot make the folder"},
+	        {{"--data", tmp / "none"}, "--data " + tmp / "none" + ": no such folder"},
+	        {{"--data", tmp / "data"},
+	         "missing DST.ini Chronavel.lng FirmwareTMS.dat fonts/Calibri_10.ufnt"},
+	};
+	fs::create_directories(tmp / "data");
+	for (const Case &c : cases) {
+		std::vector<std::string> args = c.args;
+		if (c.args[0] != "--disk")
+			args.insert(args.begin(), {"--disk", tmp / "disk"});
+		Result r = tapsim(args, tmp);
+		std::string line = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+		EXPECT_EQ(r.status, 2) << line;
+		EXPECT_EQ(r.err.rfind("tapsim: ", 0), 0u) << line << ": " << r.err;
+		EXPECT_NE(r.err.find(c.says), std::string::npos) << line << ": " << r.err;
+		EXPECT_EQ(r.out, "") << line;
+	}
+	// A refused plug-in leaves no half-made disk behind.
+	EXPECT_FALSE(fs::exists(tmp / "new"));
+	// --help is not an error.
+	Result help = tapsim({"--help"}, tmp);
+	EXPECT_EQ(help.status, 0);
+	EXPECT_NE(help.out.find("usage: tapsim"), std::string::npos);
+}
+
+std::string fixture(const std::string &name)
+{
+	return kFixtures + "/" + name + ".tap";
+}
+
+bool has(const std::string &text, const std::string &part)
+{
+	return text.find(part) != std::string::npos;
+}
+
+// Each fault of a plug-in ends the run with its own exit code and a complete
+// report: the console up to the fault, where it happened, and what is left.
+TEST(Tapsim, BrokenPluginsEndWithTheirExitCodeAndACompleteReport)
+{
+	struct Case {
+		std::string plugin;
+		std::vector<std::string> options;
+		int status;
+		std::map<std::string, std::string> fields; // report fields that must match
+		std::string says;                          // on stderr
+	} cases[] = {
+	        {"nullderef",
+	         {},
+	         3,
+	         {{"outcome", "\"crashed\""},
+	          {"crashed.signal", "11"},
+	          {"crashed.event", "6"},
+	          {"crashed.call", "\"TAP_EventHandler\""},
+	          {"crashed.key", "\"Ok\""},
+	          {"events", "6"},
+	          {"live", "null"},
+	          {"console#", "3"},
+	          {"console.2", "\"broken: Ok\""}},
+	         "the plug-in crashed: SIGSEGV"},
+	        {"endless",
+	         {"--timeout", "300"},
+	         5,
+	         {{"outcome", "\"hung\""},
+	          {"hung.event", "6"},
+	          {"hung.call", "\"TAP_EventHandler\""},
+	          {"hung.key", "\"Ok\""},
+	          {"crashed", "null"},
+	          {"console.2", "\"broken: Ok\""}},
+	         "ran longer than 300 ms"},
+	        {"leak",
+	         {"--fail-on-leak"},
+	         6,
+	         {{"leaked.blocks", "1"},
+	          {"leaked.bytes", "64"},
+	          {"live.blocks", "0"},
+	          {"keys_unplayed.0", "\"Left\""}},
+	         "keys not played: Left"},
+	        {"leak", {}, 0, {{"leaked.blocks", "1"}, {"exited", "true"}}, ""},
+	        {"doubleexit",
+	         {"--expect-exit"},
+	         7,
+	         {{"exit_calls", "2"}, {"exited", "true"}},
+	         "called TAP_Exit 2 times"},
+	        {"doubleexit", {}, 0, {{"exit_calls", "2"}}, ""},
+	        {"probe",
+	         {"--expect-exit", "--fail-on-leak"},
+	         7,
+	         {{"exited", "false"}, {"live.blocks", "1"}, {"leaked.blocks", "0"}},
+	         ""},
+	};
+	for (const Case &c : cases) {
+		TempDir tmp;
+		std::vector<std::string> args = {"--disk",   tmp / "disk",
+		                                 "--keys",   "Right Ok Left",
+		                                 "--report", tmp / "report.json"};
+		args.insert(args.end(), c.options.begin(), c.options.end());
+		args.push_back(fixture(c.plugin));
+		Result r = tapsim(args, tmp);
+		std::string name = c.plugin + " " + (c.options.empty() ? "" : c.options[0]);
+		EXPECT_EQ(r.status, c.status) << name << ": " << r.err;
+		EXPECT_TRUE(has(r.err, c.says)) << name << ": " << r.err;
+		auto rep = readReport(tmp / "report.json", tmp);
+		EXPECT_EQ(rep["exit_code"], std::to_string(c.status)) << name;
+		for (const auto &f : c.fields)
+			EXPECT_EQ(rep[f.first], f.second) << name << ": " << f.first;
+	}
+}
+
+// The backtrace names the plug-in's own functions, the static one from the
+// file's symbol table, from the fault outwards.
+TEST(Tapsim, ACrashOrHangShowsWhereInThePlugin)
+{
+	for (const char *plugin : {"nullderef", "endless"}) {
+		TempDir tmp;
+		Result r = tapsim({"--disk", tmp / "disk", "--keys", "Ok", "--timeout", "300",
+		                   "--report", tmp / "report.json", fixture(plugin)},
+		                  tmp);
+		auto rep = readReport(tmp / "report.json", tmp);
+		std::string fault = std::string(plugin) == "nullderef" ? "crashed" : "hung";
+		std::string inner = fault == "crashed" ? "writeThroughNull" : "spinForever";
+		ASSERT_NE(rep[fault + ".backtrace#"], "") << plugin;
+		std::string frames;
+		for (int i = 0; i < std::stoi(rep[fault + ".backtrace#"]); i++)
+			frames += rep[fault + ".backtrace." + std::to_string(i)] + "\n";
+		EXPECT_TRUE(has(rep[fault + ".backtrace.0"], inner)) << frames;
+		EXPECT_TRUE(has(rep[fault + ".backtrace.0"], std::string(plugin) + ".tap+0x"))
+		        << frames;
+#ifndef __mips__
+		// The cross build's unwinder does not walk out of the fault's frame.
+		EXPECT_TRUE(has(frames, "TAP_EventHandler")) << frames;
+#endif
+		EXPECT_TRUE(has(r.out, fault + ":")) << r.out;
+	}
+}
+
+TEST(Tapsim, EchoesTheConsoleAndNewLogLinesWithTheirEventNumbers)
+{
+	TempDir tmp;
+	Result r = tapsim({"--disk", tmp / "disk", "--keys", "Ok Green", "--console", kProbe}, tmp);
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(has(r.err, "[0] probe: main\n")) << r.err;
+	EXPECT_TRUE(has(r.err, "[2] probe: key 0x1001e at 2025-06-01 12:00:00\n")) << r.err;
+	EXPECT_TRUE(has(r.err, "[6] probe: key 0x10024 at")) << r.err;
+	EXPECT_TRUE(has(r.err, "[6] log: probe: green\n")) << r.err;
+	// Without --console the console stays in the report.
+	Result quiet = tapsim({"--disk", tmp / "disk", "--keys", "Ok", kProbe}, tmp);
+	EXPECT_FALSE(has(quiet.err, "probe: main")) << quiet.err;
+}
+
+// Key names are keys of the model's remote: on a type 2 remote they send its
+// codes, which the plug-in's key translation turns back; hex codes stay raw.
+TEST(Tapsim, KeyNamesSendTheCodesOfTheModelsRemote)
+{
+	struct Case {
+		const char *model, *keys, *seen;
+	} cases[] = {
+	        {"0x5A01", "Green", "key 0x10024"},   {"0x5A04", "Green", "key 0x10048"},
+	        {"0x5A04", "PageUp", "key 0x10025"},  {"0x5A04", "Ok", "key 0x1001e"},
+	        {"0x5A04", "0x10024", "key 0x10024"}, {"0x5A06", "Blue", "key 0x1004a"},
+	        {"0x5A10", "Green", "key 0x10024"},
+	};
+	for (const Case &c : cases) {
+		TempDir tmp;
+		Result r = tapsim({"--disk", tmp / "disk", "--model", c.model, "--keys", c.keys,
+		                   "--console", kProbe},
+		                  tmp);
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_TRUE(has(r.err, c.seen)) << c.model << " " << c.keys << ": " << r.err;
+	}
+	// Through Chronavel's own translation the names do what they say.
+	for (const char *model : {"0x5A01", "0x5A04"}) {
+		TempDir tmp;
+		std::string disk = tmp / "disk";
+		Result r = tapsim({"--disk", disk, "--model", model, "--keys",
+		                   "Down Down Down Right Green Ok", "--expect-exit", PLUGIN_PATH},
+		                  tmp);
+		EXPECT_EQ(r.status, 0) << model << ": " << r.err;
+		EXPECT_NE(readFile(disk + "/ProgramFiles/Settings/DST.ini"),
+		          readFile(std::string(TEST_DATA_DIR) + "/DST.ini"))
+		        << model;
+	}
+	Result list = tapsim({"--list-models"}, TempDir());
+	EXPECT_EQ(list.status, 0);
+	EXPECT_TRUE(has(list.out, "0x5A01")) << list.out;
+	for (const char *row : {"0x5A01   Chronavel Demo S2 HD (satellite)         5 (ST_TMSS)",
+	                        "0x5A04   Chronavel Demo S2 Compact"})
+		EXPECT_TRUE(has(list.out, row)) << list.out;
+	EXPECT_TRUE(has(list.out, " 2\n")) << list.out;
+}
+
+// --fail-alloc and --fail make the host refuse the Nth such call of the run.
+TEST(Tapsim, FailsTheHostCallsItIsToldTo)
+{
+	struct Case {
+		std::vector<std::string> options;
+		std::string field, value;
+	} cases[] = {
+	        {{}, "leaked.blocks", "1"},
+	        {{"--fail-alloc", "1"}, "leaked.blocks", "0"},
+	        {{"--fail-alloc", "2"}, "leaked.blocks", "1"},
+	        {{}, "log#", "1"},
+	        {{"--fail", "open:1"}, "log#", "0"},
+	        {{"--fail", "create:1"}, "log#", "0"},
+	        {{"--fail", "chdir:2", "--fail", "seek:2"}, "log#", "1"},
+	        {{"--fail", "write:1"}, "log#", "0"},
+	};
+	for (const Case &c : cases) {
+		TempDir tmp;
+		std::vector<std::string> args = {"--disk",     tmp / "disk", "--keys",
+		                                 "Green Exit", "--report",   tmp / "report.json"};
+		args.insert(args.end(), c.options.begin(), c.options.end());
+		args.push_back(kProbe);
+		Result r = tapsim(args, tmp);
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(readReport(tmp / "report.json", tmp)[c.field], c.value)
+		        << (c.options.empty() ? "" : c.options[0] + " " + c.options[1]);
+	}
+}
+
+TEST(Tapsim, FindsABarePluginNameAndReadsAScriptFromStandardInput)
+{
+	TempDir tmp;
+	fs::copy_file(kProbe, tmp / "My.tap");
+	Result r = tapsim({"--disk", "disk", "--script", "-", "--report", "report.json", "My.tap"},
+	                  tmp, "Ok # from a pipe\nExit\n", tmp.path.string());
+	ASSERT_EQ(r.status, 0) << r.err;
+	auto rep = readReport(tmp / "report.json", tmp);
+	EXPECT_EQ(rep["exited"], "true");
+	EXPECT_TRUE(contains(consoleOf(rep), "\"probe: key 0x1001e at 2025-06-01 12:00:00\""));
+}
+
+TEST(Tapsim, StartsEachShotFolderAfreshAndSaysWhenTheOsdIsEmpty)
+{
+	TempDir tmp;
+	if (!sim::writePng(tmp / "probe.png", std::vector<uint32_t>(4), 2, 2))
+		GTEST_SKIP() << "this build writes no PNG files";
+	std::string shots = tmp / "shots";
+	fs::create_directories(shots);
+	for (const char *old : {"005-Ok.png", "001-Down.diff.png"})
+		writeFile(shots + "/" + old, "old");
+	writeFile(shots + "/notes.txt", "mine");
+	Result r = tapsim({"--disk", tmp / "disk", "--keys", "Down", "--png-dir", shots, "--report",
+	                   tmp / "report.json", "--png", tmp / "end.png", kProbe},
+	                  tmp);
+	ASSERT_EQ(r.status, 0) << r.err;
+	std::vector<std::string> names;
+	for (const auto &e : fs::directory_iterator(shots))
+		names.push_back(e.path().filename().string());
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"000-start.png", "001-Down.png", "notes.txt"}));
+	auto rep = readReport(tmp / "report.json", tmp);
+	// The probe draws nothing: every picture is the bare screen, and says so.
+	EXPECT_EQ(rep["osd_empty"], "true");
+	EXPECT_EQ(rep["shots#"], "3");
+	EXPECT_EQ(rep["shots.1.event"], "2");
+	EXPECT_EQ(rep["shots.2.osd_empty"], "true");
+	EXPECT_TRUE(has(r.err, "the OSD was empty at the end")) << r.err;
+}
+
+} // namespace
