@@ -8,6 +8,7 @@ dword LangNrStrings = 0;
 
 #define LANG_MAX_STRINGS 1000000u
 #define LANG_MAX_TEXT 200
+#define LANG_FETCH_TEXT (LANG_MAX_TEXT + 3)
 
 /* "\r" and "\n" stand for CR and LF; any other backslash stays as it is. */
 static void ResolveEscapes(char *text)
@@ -23,23 +24,42 @@ static void ResolveEscapes(char *text)
 	}
 }
 
+/* A value is fetched with the three bytes after the limit, so that a cut
+ * inside a UTF-8 character can move back to where that character starts. */
+static void CutAtCharacter(char *text)
+{
+	dword start = LANG_MAX_TEXT;
+	byte length;
+
+	if (strlen(text) <= LANG_MAX_TEXT)
+		return;
+	while (start > LANG_MAX_TEXT - 3 && ((byte)text[start] & 0xC0) == 0x80)
+		start--;
+	if (start < LANG_MAX_TEXT && isUTF8Char(text + start, &length) &&
+	    start + length > LANG_MAX_TEXT)
+		text[start] = '\0';
+	else
+		text[LANG_MAX_TEXT] = '\0';
+}
+
 static void FetchText(const char *language, const char *fallback, dword number, char *text)
 {
 	char key[16];
 
 	TAP_SPrint(key, "%s_%3.3d", language, (int)number);
-	INIGetString(key, text, "", LANG_MAX_TEXT);
+	INIGetString(key, text, "", LANG_FETCH_TEXT);
 	if (!text[0] && fallback) {
 		TAP_SPrint(key, "%s_%3.3d", fallback, (int)number);
-		INIGetString(key, text, "", LANG_MAX_TEXT);
+		INIGetString(key, text, "", LANG_FETCH_TEXT);
 	}
+	CutAtCharacter(text);
 	ResolveEscapes(text);
 }
 
 /* Both passes fetch the same texts, so the block holds them exactly. */
 static int LoadTexts(const char *language, const char *fallback, dword count)
 {
-	char text[LANG_MAX_TEXT + 1];
+	char text[LANG_FETCH_TEXT + 1];
 	dword total = 0;
 	dword i;
 

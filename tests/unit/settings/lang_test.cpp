@@ -1,6 +1,7 @@
 // Language string files: loading, fallback, escapes and the INI state of the
 // caller.
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,32 @@ TEST_F(LangTest, BareSelectorShowsNothingOfTheNextText)
 	GetStringEncoding(LangGetString(0), &ansi, &utf);
 	EXPECT_EQ(ansi, 0);
 	EXPECT_EQ(stricstr(LangGetString(0), "ecr"), nullptr);
+}
+
+// The 200-byte cut never splits a UTF-8 character; bytes that start no
+// valid character are characters of their own.
+TEST_F(LangTest, LongValuesAreCutBetweenCharacters)
+{
+	const std::string a197(197, 'a'), a198(198, 'a'), a199(199, 'a'), a200(200, 'a');
+	const struct {
+		std::string value, loaded;
+	} cases[] = {
+	        {a199 + "\xC3\xA9z", a199},                           // é across the cut
+	        {a198 + "\xE2\x82\xAC", a198},                        // € across the cut
+	        {a197 + "\xE2\x82\xAC" + "z", a197 + "\xE2\x82\xAC"}, // € ends at the cut
+	        {a197 + "\xF0\x9F\x98\x80", a197},                    // four bytes across it
+	        {a200 + "\xC3\xA9", a200},
+	        {a199 + "\xE9xyz", a199 + "\xE9"},          // a Latin-1 é
+	        {a198 + "\x80\x80\x80", a198 + "\x80\x80"}, // stray continuations
+	};
+	std::string file;
+	for (size_t i = 0; i < std::size(cases); i++)
+		file += "en_00" + std::to_string(i) + "=" + cases[i].value + "\r\n";
+	put("/DataFiles/t.lng", file);
+	ASSERT_EQ(LangLoadStrings("t.lng", dword(std::size(cases)), 0, nullptr),
+	          INILOCATION_AtCurrentDir);
+	for (size_t i = 0; i < std::size(cases); i++)
+		EXPECT_EQ(std::string(LangGetString(dword(i))), cases[i].loaded) << i;
 }
 
 TEST_F(LangTest, RefusedLoadsLeaveNothingLoaded)
