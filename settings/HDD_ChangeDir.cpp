@@ -9,14 +9,20 @@ static int ChDirSuccessful = 0;
 
 /* Firmwares differ in what TAP_Hdd_ChangeDir returns on success. Whatever it
  * returns for "/ProgramFiles", which every receiver has, is the success value.
- * The value is stored before the pop so that the pop's own change compares
- * against it instead of learning again. */
+ * The folder to go back to is kept here, not on the stack: the first change
+ * may come from a pop, whose slot a push would overwrite, or with the stack
+ * full. The value is stored before the change back, which compares against
+ * it instead of learning again. */
 static void LearnSuccessValue(void)
 {
-	HDD_TAP_PushDir();
+	char folder[TAPDIR_SLOT];
+
+	folder[0] = '\0';
+	HDD_TAP_GetCurrentDir(folder);
 	ChDirSuccessful = TAP_Hdd_ChangeDir("/ProgramFiles");
 	ReturnTypeToBeChecked = 0;
-	HDD_TAP_PopDir();
+	if (folder[0])
+		HDD_ChangeDir(folder);
 }
 
 /* A UTF-8 firmware stores names in UTF-8, so a name in 8-bit text is tried

@@ -131,12 +131,47 @@ TEST_P(ChangeDirTest, LearnsTheSuccessValueOnce)
 	EXPECT_EQ(chdirCalls() - calls, 2 * 2 + 2);
 }
 
+// The first folder change of the program's life may come from a pop, with one
+// entry on the stack or a full stack: the success value is learnt without
+// touching the caller's entries.
+class FirstChangeTest : public DirTest, public ::testing::WithParamInterface<std::tuple<bool, bool>>
+{
+};
+
+TEST_P(FirstChangeTest, FromAPopRestoresEveryEntry)
+{
+	cfg.chdirSuccessNonZero = std::get<0>(GetParam());
+	const int entries = std::get<1>(GetParam()) ? TAPDIR_DEPTH : 1;
+	for (int i = 0; i < entries; i++)
+		makeFolder("/Work/f" + std::to_string(i));
+	start();
+	// Only the host is asked to change, so nothing is learnt before the pop.
+	for (int i = 0; i < entries; i++) {
+		TAP_Hdd_ChangeDir(("/Work/f" + std::to_string(i)).c_str());
+		ASSERT_EQ(HDD_TAP_PushDir(), 1);
+	}
+	TAP_Hdd_ChangeDir("/ProgramFiles/Settings");
+	for (int i = entries - 1; i >= 0; i--) {
+		EXPECT_EQ(HDD_TAP_PopDir(), 1) << "pop " << i;
+		EXPECT_EQ(TAPDirStackDepth, i - 1);
+		EXPECT_EQ(sim::currentDir(), "/Work/f" + std::to_string(i));
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Conventions, ChangeDirTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<bool, bool>> &info) {
 	                         return std::string(std::get<0>(info.param) ? "OneForSuccess"
 	                                                                    : "ZeroForSuccess") +
 	                                (std::get<1>(info.param) ? "_NullFirst" : "_PathFirst");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Conventions, FirstChangeTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>> &info) {
+	                         return std::string(std::get<0>(info.param) ? "OneForSuccess"
+	                                                                    : "ZeroForSuccess") +
+	                                (std::get<1>(info.param) ? "_FullStack" : "_OneEntry");
                          });
 
 } // namespace
