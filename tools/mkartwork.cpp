@@ -553,10 +553,12 @@ Canvas valueArrow(bool right)
 	return cv;
 }
 
-// The message box is drawn opaque over the list area.
+// The box is drawn opaque into a region of its own; outside its rounded
+// corners it is transparent, so that they show what lies beneath it (the list,
+// or the cursor bar under a corner).
 Canvas infoBox()
 {
-	Canvas cv(380, 190, kListArea);
+	Canvas cv(380, 190);
 	fill(cv, rrect(0, 0, 380, 190, 8), solid(0xFFA3ABBA));
 	fill(cv, rrect(1, 1, 379, 189, 7), vgrad(1, 0xFF454A55, 189, 0xFF282B31));
 	fill(cv, rrect(1, 1, 379, 33, 7), vgrad(1, 0x16FFFFFF, 33, 0x04FFFFFF));
@@ -681,7 +683,7 @@ std::vector<Picture> pictures()
 	p.push_back({"pfeil_r", "right value arrow", true, [] { return valueArrow(true); }});
 	p.push_back({"MessageBoxSelectedButtonBackground", "selected message-box button", false,
 	             buttonHighlight});
-	p.push_back({"InfoBox", "message-box background", false, infoBox});
+	p.push_back({"InfoBox", "message-box background", true, infoBox});
 	return p;
 }
 
@@ -966,7 +968,7 @@ bool writeSheet(const std::string &path, const std::vector<Picture> &pics,
 
 	const Image &box = find("InfoBox");
 	int ox = (720 - box.w) >> 1, oy = (576 - box.h) >> 1;
-	put(mbox, box, ox, oy, false);
+	put(mbox, box, ox, oy, true);
 	Image boxOnly{box.w, box.h, box.px};
 	putText(boxOnly, 0, 10, "Chronavel", 0xFFE89211, 14, 1, 380);
 	putText(boxOnly, 0, 67, "Save DST Configuration?", 0xFFC0C0C0, 14, 1, 380);

@@ -191,6 +191,43 @@ TEST_F(BlockScreen, TheQuestionBoxCentresItsTextAndButtons)
 	}
 }
 
+// Outside its rounded corners the box shows what lies beneath it, the list
+// or the cursor bar, wherever the cursor is.
+TEST_F(Screen, TheBoxCornersShowWhatLiesBeneath)
+{
+	open();
+	const int x0 = 170, y0 = 193, w = 380, h = 190;
+	int barUnderACorner = 0;
+	for (int line : {0, 3, 4, 5, 6, 7, 9}) {
+		SCOPED_TRACE(line);
+		ASSERT_TRUE(moveTo(line));
+		const std::vector<uint32_t> before = sim::screen();
+		sim::sendKey(kRecord);
+		const sim::Region *box = sim::region(boxRgn());
+		ASSERT_NE(box, nullptr);
+		int seen = 0;
+		for (int cy : {0, h - 1})
+			for (int cx : {0, w - 1}) {
+				EXPECT_EQ(box->at(cx, cy) >> 24, 0u) << cx << "," << cy;
+				for (int dy = 0; dy < 3; dy++)
+					for (int dx = 0; dx < 3; dx++) {
+						int x = cx ? cx - dx : dx, y = cy ? cy - dy : dy;
+						if (box->at(x, y) >> 24)
+							continue;
+						size_t at = size_t(y0 + y) * 720 + size_t(x0 + x);
+						EXPECT_EQ(sim::screen()[at], before[at])
+						        << x << "," << y;
+						seen++;
+						barUnderACorner += before[at] != kListFill;
+					}
+			}
+		EXPECT_GT(seen, 0);
+		sim::sendKey(kExit);
+		ASSERT_EQ(boxRgn(), 0);
+	}
+	EXPECT_GT(barUnderACorner, 0) << "the cursor bar lies under a corner on some line";
+}
+
 TEST_F(Screen, TheMenuComesBackWhenTheBoxCloses)
 {
 	open();

@@ -19,7 +19,8 @@ struct Picture {
 	const char *name;
 	const TapImage *gd;
 	int w, h;
-	bool transparent; // drawn with transparency (flag 1) by the menu framework
+	bool transparent; // clear corners: drawn with transparency (flag 1), or into a region of
+	                  // its own
 };
 
 void PrintTo(const Picture &p, std::ostream *os)
@@ -97,7 +98,7 @@ const Picture kPictures[] = {
         {"pfeil_r", &_pfeil_r_Gd, 10, 15, true},
         {"MessageBoxSelectedButtonBackground", &_MessageBoxSelectedButtonBackground_Gd, 100, 25,
          false},
-        {"InfoBox", &_InfoBox_Gd, 380, 190, false},
+        {"InfoBox", &_InfoBox_Gd, 380, 190, true},
 };
 
 static_assert(sizeof(kPictures) / sizeof(kPictures[0]) == ARTWORK_ICON_COUNT + 8,
@@ -161,11 +162,11 @@ TEST_P(Artwork, StreamDecodesToExactlyItsPixelsWithAlphaWhereItIsDrawnWithTransp
 		clear += (c >> 24) == 0;
 	}
 	if (!p.transparent) {
-		// Drawn opaque, so every pixel replaces what is beneath it.
+		// Drawn opaque over other pictures, so every pixel replaces what is beneath it.
 		EXPECT_EQ(partial + clear, 0);
 		return;
 	}
-	// A key or arrow on its own: the corners show what is beneath, and the edges are
+	// A key, an arrow or the message box: the corners show what is beneath, and the edges are
 	// anti-aliased rather than cut out.
 	auto at = [&](int x, int y) { return px[size_t(y) * p.w + x]; };
 	EXPECT_EQ(at(0, 0) >> 24, 0u);
