@@ -1,8 +1,13 @@
 // The receiver's disk: a host folder stands for "/", names are relative to
 // the plug-in's current folder, and no name the plug-in passes reaches
 // outside that folder.
+
+// File sizes and positions in 64 bits on a 32-bit host too.
+#define _FILE_OFFSET_BITS 64
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -93,10 +98,40 @@ bool resolve(const char *name, std::string *abs)
 	return true;
 }
 
+// A symbolic link on the disk must not lead out of it: every link on the way
+// to a name has to resolve to a place under the root. A link that leads
+// nowhere is refused too, since creating through it would make its target.
+bool contained(const std::string &abs)
+{
+	char *real = realpath(disk.root.c_str(), nullptr);
+	if (!real)
+		return false;
+	const std::string top = real;
+	free(real);
+	for (size_t i = 1; i <= abs.size(); i++) {
+		if (i < abs.size() && abs[i] != '/')
+			continue;
+		const std::string host = disk.root + abs.substr(0, i);
+		struct stat st;
+		if (lstat(host.c_str(), &st) != 0)
+			return true; // nothing there yet, so nothing that leads out
+		if (!S_ISLNK(st.st_mode))
+			continue;
+		real = realpath(host.c_str(), nullptr);
+		if (!real)
+			return false;
+		std::string target = real;
+		free(real);
+		if (target != top && target.compare(0, top.size() + 1, top + "/") != 0)
+			return false;
+	}
+	return true;
+}
+
 bool hostOf(const char *name, std::string *host, std::string *abs = nullptr)
 {
 	std::string a;
-	if (disk.root.empty() || !resolve(name, &a))
+	if (disk.root.empty() || !resolve(name, &a) || !contained(a))
 		return false;
 	*host = a == "/" ? disk.root : disk.root + a;
 	if (abs)
@@ -110,10 +145,13 @@ bool isDir(const std::string &host)
 	return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A file of 4 GiB or more has no length the host could report: it cannot be
+// opened.
 bool isFile(const std::string &host)
 {
 	struct stat st;
-	return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+	return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+	       uint64_t(st.st_size) <= 0xFFFFFFFFu;
 }
 
 const char *const kFileCallNames[kFileOpCount] = {

@@ -528,6 +528,33 @@ TEST_F(Plugin, SaveWritesTheRuleIntoTheBaseText)
 	}
 }
 
+// A rule file that is a link to a file outside the disk is neither read nor
+// written, and nothing of its text lands on the disk.
+TEST_F(Plugin, RuleFileLinkedOutOfTheDiskIsNeitherReadNorWritten)
+{
+	const std::string outside = base + "/outside.ini";
+	const std::string secret =
+	        "DefaultRule=User "
+	        "Defined\r\nDSTStartRule=5,3,7,04:30\r\nDSTEndRule=4,2,9,05:45\r\n";
+	std::ofstream(outside, std::ios::binary) << secret;
+	remove(kIni);
+	fs::create_symlink(outside, root + kIni);
+	start();
+	EXPECT_EQ(rule(), kDefaults);
+	call("saveINISettings");
+	call("loadINISettings");
+	EXPECT_EQ(rule(), kDefaults);
+	std::ifstream in(outside, std::ios::binary);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), secret);
+	for (const auto &e : fs::recursive_directory_iterator(root)) {
+		if (!e.is_regular_file() || e.is_symlink())
+			continue;
+		std::ifstream f(e.path(), std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(f)), {});
+		EXPECT_EQ(bytes.find("04:30"), std::string::npos) << e.path();
+	}
+}
+
 // Each host file call of the save fails once, at each place the save makes
 // it: after the next load DST.ini is the old or the new file, complete, never
 // missing or cut, and nothing of the save is left beside it.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <functional>
+#include <iterator>
 
 using DiskTest = SimTest;
 
@@ -77,6 +78,68 @@ TEST_F(DiskTest, DotDotNeverReachesTheHostOutsideTheRoot)
 	in >> text;
 	EXPECT_EQ(text, "secret");
 	std::filesystem::remove(outside);
+}
+
+// Symbolic links on the disk that lead out of it are refused by every
+// operation; links that stay under the root work as their targets.
+TEST_F(DiskTest, LinksOutOfTheRootAreRefused)
+{
+	const std::string outside = root + "-outside";
+	std::filesystem::create_directories(outside + "/dir");
+	std::ofstream(outside + "/secret", std::ios::binary) << "DefaultRule=secret\r\n";
+	writeHostFile("/ProgramFiles/Settings/inside.ini", "inside");
+	const std::string s = root + "/ProgramFiles/Settings/";
+	std::filesystem::create_symlink(outside + "/secret", s + "DST.ini");
+	std::filesystem::create_symlink(outside + "/dir", s + "Out");
+	std::filesystem::create_symlink(outside + "/nothing", s + "Dangling");
+	std::filesystem::create_symlink(root + "/../" + outside.substr(outside.rfind('/') + 1),
+	                                s + "Up");
+	std::filesystem::create_symlink("inside.ini", s + "Near.ini");
+	std::filesystem::create_symlink(root + "/ProgramFiles", s + "Back");
+
+	for (const char *name : {"Settings/DST.ini", "Settings/Out/x", "Settings/Up/secret",
+	                         "Settings/Dangling", "/ProgramFiles/Settings/Out"}) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(TAP_Hdd_Exist(name), 0);
+		EXPECT_EQ(TAP_Hdd_Fopen(name), nullptr);
+		EXPECT_EQ(TAP_Hdd_Create(name, ATTR_NORMAL), 0);
+		EXPECT_EQ(TAP_Hdd_Create(name, ATTR_FOLDER), 0);
+		EXPECT_EQ(TAP_Hdd_Delete(name), 0);
+	}
+	EXPECT_EQ(TAP_Hdd_ChangeDir("Settings/Out"), 0);
+	EXPECT_EQ(TAP_Hdd_ChangeDir("Settings/Up"), 0);
+	EXPECT_EQ(sim::currentDir(), "/ProgramFiles");
+	EXPECT_EQ(sim::openFiles(), 0);
+	EXPECT_TRUE(std::filesystem::is_empty(outside + "/dir"));
+	EXPECT_FALSE(std::filesystem::exists(outside + "/nothing"));
+	std::ifstream in(outside + "/secret", std::ios::binary);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "DefaultRule=secret\r\n");
+
+	TapFile *f = TAP_Hdd_Fopen("Settings/Near.ini");
+	ASSERT_NE(f, nullptr);
+	EXPECT_EQ(TAP_Hdd_Flen(f), 6u);
+	TAP_Hdd_Fclose(f);
+	EXPECT_EQ(TAP_Hdd_ChangeDir("Settings/Back/Settings"), 1);
+	EXPECT_EQ(TAP_Hdd_Exist("inside.ini"), 1);
+	std::filesystem::remove_all(outside);
+}
+
+// A length is 32 bits: a file of 4 GiB or more cannot be opened.
+TEST_F(DiskTest, FilesOf4GiBAreRefused)
+{
+	for (uint64_t size :
+	     {uint64_t(0xFFFFFFFFu), uint64_t(0x100000000u), uint64_t(0x100000005u)}) {
+		SCOPED_TRACE(size);
+		writeHostFile("/ProgramFiles/big", "");
+		std::filesystem::resize_file(root + "/ProgramFiles/big", size);
+		TapFile *f = TAP_Hdd_Fopen("big");
+		EXPECT_EQ(f != nullptr, size <= 0xFFFFFFFFu);
+		if (f) {
+			EXPECT_EQ(TAP_Hdd_Flen(f), 0xFFFFFFFFu);
+			TAP_Hdd_Fclose(f);
+		}
+		std::filesystem::remove(root + "/ProgramFiles/big");
+	}
 }
 
 TEST_F(DiskTest, ChangeDirTakesAbsoluteRelativeAndSeveralComponents)
