@@ -11,15 +11,31 @@
 // ("TAP_Main", "Right key", "OSDMenuUpdate"). The plug-in's peak heap from the
 // simulator's memory accounting is printed.
 //
-//   bench_driver [--language N] [--census]
+//   bench_driver [--language N] [--census] [--plugin FILE] [--stop PHASE]
+//                [--maps FILE]
 //     --language N   receiver OSD language, default 19: the file's last block
 //     --census       also count the host drawing calls of the last repaint
 //                    and the pixels each kind covers
+//     --plugin FILE  the plug-in to load (default: the build's)
+//     --stop PHASE   end the program at once after PHASE: load (the plug-in
+//                    loaded), main (TAP_Main), first (the first event),
+//                    cursor (the cursor on the Month line) or key (the Right
+//                    key); counting the plug-in's instructions of two runs
+//                    under qemu gives the cost of what lies between them
+//     --maps FILE    write the plug-in's executable mappings ("start end
+//                    file-offset", hex) to FILE after loading it
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "benchdisk.h"
@@ -126,25 +142,79 @@ int fail(const char *what)
 	return 2;
 }
 
+const char *const kPhases[] = {"load", "main", "first", "cursor", "key"};
+int stopAfter = -1;
+
+// Ends the program right after a phase, printing the heap figures first, so
+// that a count of the whole run stops there.
+void phaseDone(int phase)
+{
+	if (phase != stopAfter)
+		return;
+	sim::MemStats m = sim::mem();
+	std::printf("stopped after %s: heap %ld bytes live, %ld bytes peak\n", kPhases[phase],
+	            m.liveBytes, m.peakBytes);
+	std::fflush(stdout);
+	std::_Exit(0);
+}
+
+// The executable mappings of the plug-in's file, from the process's map.
+bool writeMaps(const std::string &plugin, const std::string &out)
+{
+	std::ifstream maps("/proc/self/maps");
+	std::ofstream f(out);
+	std::string name = plugin.substr(plugin.rfind('/') + 1), line;
+	int n = 0;
+	while (std::getline(maps, line)) {
+		char range[64] = "", perms[8] = "", offset[24] = "";
+		if (std::sscanf(line.c_str(), "%63s %7s %23s", range, perms, offset) != 3 ||
+		    !std::strchr(perms, 'x'))
+			continue;
+		if (line.size() < name.size() ||
+		    line.compare(line.size() - name.size(), name.size(), name))
+			continue;
+		*std::strchr(range, '-') = ' ';
+		f << range << " " << offset << "\n";
+		n++;
+	}
+	return n > 0 && bool(f);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
 	int language = bench::kBulgarian;
 	bool census = false;
+	std::string plugin = PLUGIN_PATH, mapsOut;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc)
 			language = std::atoi(argv[++i]);
 		else if (std::strcmp(argv[i], "--census") == 0)
 			census = true;
-		else
-			return fail("usage: bench_driver [--language N] [--census]");
+		else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc)
+			plugin = argv[++i];
+		else if (std::strcmp(argv[i], "--maps") == 0 && i + 1 < argc)
+			mapsOut = argv[++i];
+		else if (std::strcmp(argv[i], "--stop") == 0 && i + 1 < argc) {
+			const char *phase = argv[++i];
+			for (int p = 0; p < int(sizeof kPhases / sizeof *kPhases); p++)
+				if (std::strcmp(phase, kPhases[p]) == 0)
+					stopAfter = p;
+			if (stopAfter < 0)
+				return fail("--stop: load, main, first, cursor or key");
+		} else
+			return fail("usage: bench_driver [--language N] [--census] [--plugin FILE] "
+			            "[--stop PHASE] [--maps FILE]");
 	}
 
 	bench::resetReceiver(language);
 	std::string error;
-	if (!sim::loadPlugin(PLUGIN_PATH, nullptr, &error))
+	if (!sim::loadPlugin(plugin, nullptr, &error))
 		return fail(error.c_str());
+	if (!mapsOut.empty() && !writeMaps(plugin, mapsOut))
+		return fail("cannot write the plug-in's mappings");
+	phaseDone(0);
 
 	CALLGRIND_START_INSTRUMENTATION;
 	CALLGRIND_TOGGLE_COLLECT;
@@ -154,6 +224,7 @@ int main(int argc, char **argv)
 	if (resident != 1)
 		return fail("TAP_Main did not stay resident");
 	long heapAfterMain = sim::mem().liveBytes;
+	phaseDone(1);
 
 	sim::idle();
 	auto *menu = static_cast<MenuRecord *>(sim::pluginSymbol("Menu"));
@@ -161,6 +232,7 @@ int main(int argc, char **argv)
 	if (!menu || !state || *state != 1)
 		return fail("the first event did not show the menu");
 	sim::MemStats shown = sim::mem();
+	phaseDone(2);
 
 	for (int i = 0; i < 15 && menu->currentItem != kStartMonthLine; i++)
 		sim::sendKey(kDown);
@@ -168,6 +240,7 @@ int main(int argc, char **argv)
 		return fail("the cursor never reached the Month line");
 	std::string before = menu->items[kStartMonthLine].value;
 	int syncs = sim::syncCount();
+	phaseDone(3);
 
 	CALLGRIND_TOGGLE_COLLECT;
 	sim::sendKey(kRight);
@@ -176,6 +249,7 @@ int main(int argc, char **argv)
 	if (menu->items[kStartMonthLine].value == before || sim::syncCount() != syncs + 1)
 		return fail("the Right key did not step the month and repaint");
 	sim::MemStats after = sim::mem();
+	phaseDone(4);
 
 	auto update = reinterpret_cast<int (*)(int)>(sim::pluginSymbol("OSDMenuUpdate"));
 	if (!update)
