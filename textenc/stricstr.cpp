@@ -1,36 +1,158 @@
+#include <stddef.h>
+#include <stdint.h>
+
 #include "wyvex.h"
 
-static char AsciiUpper(char c)
-{
-	return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
-}
-
-static char AsciiLower(char c)
+static byte AsciiLower(byte c)
 {
 	return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
-/* Does text start with search, ignoring ASCII case? */
-static int StartsWithNoCase(const char *text, const char *search)
+static byte AsciiUpper(byte c)
 {
-	for (; *search; text++, search++)
-		if (AsciiLower(*text) != AsciiLower(*search))
+	return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+}
+
+/* Does text start with the n bytes of search, ignoring ASCII case? */
+static int StartsWithNoCase(const byte *text, const byte *search, size_t n)
+{
+	size_t i;
+
+	for (i = 0; i < n; i++)
+		if (AsciiLower(text[i]) != AsciiLower(search[i]))
 			return 0;
 	return 1;
 }
 
-static const char *FindEither(const char *text, char a, char b)
+typedef uint32_t __attribute__((__may_alias__)) Word;
+
+#define ONES 0x01010101u
+#define HIGHS 0x80808080u
+#define HAS_ZERO(w) (((w)-ONES) & ~(w)&HIGHS)
+
+/* Looks for the text's NUL from p on, eight words at a time once p is
+ * 32-byte aligned, and stops at the first group that starts at or after
+ * stop: gives the NUL, or the end of the last group, all of whose bytes are
+ * not NUL. A group never crosses a page, so reading the bytes after the NUL
+ * inside the NUL's own group is safe, though they are not the string's:
+ * hence no address sanitizing here. */
+__attribute__((no_sanitize_address)) static const byte *NulOrStop(const byte *p, const byte *stop)
 {
-	for (; *text; text++)
-		if (*text == a || *text == b)
+	const Word *w;
+
+	for (; (uintptr_t)p % 32; p++)
+		if (!*p)
+			return p;
+	for (w = (const Word *)p; (const byte *)w < stop; w += 8)
+		if (HAS_ZERO(w[0]) | HAS_ZERO(w[1]) | HAS_ZERO(w[2]) | HAS_ZERO(w[3]) |
+		    HAS_ZERO(w[4]) | HAS_ZERO(w[5]) | HAS_ZERO(w[6]) | HAS_ZERO(w[7])) {
+			for (p = (const byte *)w; *p; p++)
+				;
+			return p;
+		}
+	return (const byte *)w;
+}
+
+static size_t Length(const char *s)
+{
+	const byte *p = (const byte *)s;
+
+	while (*(p = NulOrStop(p, p + 1024)))
+		;
+	return (size_t)(p - (const byte *)s);
+}
+
+/* How far ahead of the search the end of the text is looked for: a match
+ * early in a long text costs no pass over the rest. */
+#define AHEAD 1024
+
+#define MAX_SHIFT 255u
+
+/* The leftmost place where the m bytes of search stand in the n bytes of
+ * text, ignoring ASCII case: Horspool's search, which looks at the last byte
+ * under a window of k search bytes and moves on as far as that byte allows.
+ * The window leaves out the search text's last byte when it can: a key's
+ * "=" stands on every line of a settings file, its last letter or digit on
+ * few. The window's last byte (in both cases) moves by 0, which stops the
+ * quick loop for a closer look. */
+static const byte *Horspool(const byte *text, const byte *search, size_t m)
+{
+	Word table[256 / sizeof(Word)];
+	byte *skip = (byte *)table;
+	size_t k = m > 2 ? m - 1 : m;
+	size_t maxShift = k < MAX_SHIFT ? k : MAX_SHIFT;
+	size_t i, shift;
+	const byte *p, *known = text, *quick = text;
+	byte last = AsciiLower(search[k - 1]);
+	byte first = AsciiLower(search[0]);
+	byte fold = first >= 'a' && first <= 'z' ? 0x20 : 0;
+
+	for (i = 0; i < sizeof table / sizeof *table; i++)
+		table[i] = (Word)(maxShift * ONES);
+	shift = maxShift;
+	for (i = 0; i + 1 < k; i++) {
+		size_t s = k - 1 - i < MAX_SHIFT ? k - 1 - i : MAX_SHIFT;
+		byte c = search[i];
+		skip[AsciiLower(c)] = skip[AsciiUpper(c)] = (byte)s;
+		if (AsciiLower(c) == last)
+			shift = s;
+	}
+	skip[last] = skip[AsciiUpper(last)] = 0;
+
+	/* p is the window's last byte; no byte before known is the NUL. Four
+	 * moves of at most maxShift each stay below known while p < quick. The
+	 * bytes after a window that ends the text are its NUL, which no search
+	 * byte matches. */
+	p = text + k - 1;
+	for (;;) {
+		while (p < quick) {
+			p += skip[*p];
+			p += skip[*p];
+			p += skip[*p];
+			if (!skip[*p])
+				break;
+			p += skip[*p];
+		}
+		while (p < known && skip[*p])
+			p += skip[*p];
+		if (p >= known) {
+			if (!*known)
+				return NULL;
+			known = NulOrStop(known, known + AHEAD);
+			quick = (size_t)(known - text) > 4 * maxShift ? known - 4 * maxShift : text;
+			continue;
+		}
+		if ((p[1 - k] | fold) == first && StartsWithNoCase(p + 2 - k, search + 1, m - 1))
+			return p + 1 - k;
+		p += shift;
+	}
+}
+
+/* The plain search, for a search text whose first byte is not ASCII: a
+ * candidate that fails moves on by its whole character. */
+static const byte *CharByChar(const byte *text, const byte *search, size_t m)
+{
+	byte n;
+
+	while (*text) {
+		if (*text != search[0]) {
+			text++;
+			continue;
+		}
+		if (StartsWithNoCase(text + 1, search + 1, m - 1))
 			return text;
+		isUTF8Char((const char *)text, &n);
+		text += n;
+	}
 	return NULL;
 }
 
+/* Every candidate that starts with an ASCII byte is one byte long, so with
+ * an ASCII first byte the first match is the leftmost place where the search
+ * text stands, whichever search finds it. */
 char *stricstr(const char *text, const char *search)
 {
-	char upper, lower;
-	byte n;
+	size_t m;
 
 	if (!text || !search)
 		return NULL;
@@ -38,12 +160,8 @@ char *stricstr(const char *text, const char *search)
 	search = SkipCharTableBytes(search);
 	if (!*search)
 		return NULL;
-	upper = AsciiUpper(*search);
-	lower = AsciiLower(*search);
-	for (; (text = FindEither(text, upper, lower)); text += n) {
-		if (StartsWithNoCase(text + 1, search + 1))
-			return (char *)text;
-		isUTF8Char(text, &n);
-	}
-	return NULL;
+	m = Length(search);
+	if ((byte)search[0] >= 0x80)
+		return (char *)CharByChar((const byte *)text, (const byte *)search, m);
+	return (char *)Horspool((const byte *)text, (const byte *)search, m);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -168,6 +170,106 @@ TEST(Stricstr, FindsTheFirstMatchIgnoringASCIICase)
 	}
 	EXPECT_EQ(stricstr(nullptr, "a"), nullptr);
 	EXPECT_EQ(stricstr("a", nullptr), nullptr);
+}
+
+// The search as its description reads, one candidate at a time: the fast
+// search must find exactly the same first match in every text.
+const char *plainSearch(const char *text, const char *search)
+{
+	auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+	text = SkipCharTableBytes(text);
+	search = SkipCharTableBytes(search);
+	if (!*search)
+		return nullptr;
+	while (*text) {
+		if (lower(*text) == lower(*search)) {
+			size_t i = 1;
+			while (search[i] && lower(text[i]) == lower(search[i]))
+				i++;
+			if (!search[i])
+				return text;
+			byte n;
+			isUTF8Char(text, &n);
+			text += n;
+		} else {
+			text++;
+		}
+	}
+	return nullptr;
+}
+
+TEST(Stricstr, FindsWhatTheCandidateSearchFindsInRandomTexts)
+{
+	// Few distinct bytes, so that near misses, overlaps and repeats are
+	// common; both cases, a UTF-8 letter, its lone continuation byte, '='.
+	const char alphabet[] = {'a', 'A', 'b', 'B', '_', '=', '\xC3', '\xA9', '0', '\x1F'};
+	uint32_t seed = 12345;
+	auto next = [&seed](uint32_t n) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 16) % n;
+	};
+	std::string buffer(600, '\0');
+	for (int round = 0; round < 20000; round++) {
+		size_t offset = next(16), length = next(round % 10 == 0 ? 560 : 40);
+		for (size_t i = 0; i < length; i++)
+			buffer[offset + i] = alphabet[next(sizeof alphabet)];
+		buffer[offset + length] = '\0';
+		char search[12];
+		size_t m = 1 + next(8);
+		for (size_t i = 0; i < m; i++)
+			search[i] = next(3) == 0 && length ? buffer[offset + next(uint32_t(length))]
+			                                   : alphabet[next(sizeof alphabet)];
+		search[m] = '\0';
+		const char *text = buffer.c_str() + offset;
+		ASSERT_EQ(stricstr(text, search), plainSearch(text, search))
+		        << "round " << round << ": " << text << " / " << search;
+	}
+}
+
+// A text that ends at the end of a page before one that cannot be read:
+// the search reads words at a time and must never touch the next page.
+TEST(Stricstr, ReadsNothingAfterATextAtTheEndOfAPage)
+{
+	const size_t page = size_t(sysconf(_SC_PAGESIZE));
+	char *area = static_cast<char *>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
+	                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+	ASSERT_NE(area, MAP_FAILED);
+	ASSERT_EQ(mprotect(area + page, page, PROT_NONE), 0);
+	for (size_t length = 0; length < 300; length++) {
+		char *text = area + page - 1 - length;
+		for (size_t i = 0; i < length; i++)
+			text[i] = "en_001=Text\r\n"[i % 14];
+		text[length] = '\0';
+		const char *tail = length >= 3 ? text + length - 3 : nullptr;
+		EXPECT_EQ(stricstr(text, "bg_046="), nullptr) << length;
+		EXPECT_EQ(stricstr(text, "xT\r\r"), nullptr) << length;
+		if (tail)
+			EXPECT_EQ(stricstr(text, tail), plainSearch(text, tail)) << length;
+	}
+	munmap(area, 2 * page);
+}
+
+// A settings text far longer than what the search looks ahead: the first
+// match near its end, after many near misses.
+TEST(Stricstr, FindsTheFirstMatchAtTheEndOfALongText)
+{
+	std::string text;
+	for (int language = 0; language < 20; language++)
+		for (int n = 0; n < 47; n++) {
+			char line[64];
+			snprintf(line, sizeof line, "%c%c_%03d=Text %d\r\n", 'a' + language,
+			         'a' + (language * 7) % 26, n, n);
+			text += line;
+		}
+	for (const char *key : {"TD_046=", "td_000=", "ta_046=", "td_047=", "aa_000=", "T"}) {
+		const char *hit = stricstr(text.c_str(), key);
+		EXPECT_EQ(hit, plainSearch(text.c_str(), key)) << key;
+		for (size_t start = 1; start < 40; start += 7)
+			EXPECT_EQ(stricstr(text.c_str() + start, key),
+			          plainSearch(text.c_str() + start, key))
+			        << key << " from " << start;
+	}
+	EXPECT_NE(stricstr(text.c_str(), "TD_046="), nullptr);
 }
 
 TEST(StrncpyUC, CopiesTheSelectorAsABlock)
