@@ -75,71 +75,173 @@ static char *workingCopy(const char *text)
 }
 
 /* FM_AlphaBlendRGB for a coverage of 1 to 254, with the alpha of the
- * foreground: the same arithmetic, inlined, as it runs once per pixel. */
+ * foreground, as it runs once per pixel: red and blue are blended side by
+ * side in one word, as no channel's sum of products, at most 255 x 255,
+ * reaches the next channel's bits. The same integers as channel by channel. */
 static inline dword blend(dword k, dword f, dword b)
 {
-	dword red = ((255 - k) * ((b >> 16) & 0xFF) + k * ((f >> 16) & 0xFF)) >> 8;
-	dword green = ((255 - k) * ((b >> 8) & 0xFF) + k * ((f >> 8) & 0xFF)) >> 8;
-	dword blue = ((255 - k) * (b & 0xFF) + k * (f & 0xFF)) >> 8;
+	dword rb = ((b & 0xFF00FF) * (255 - k) + (f & 0xFF00FF) * k) >> 8;
+	dword g = ((b & 0xFF00) * (255 - k) + (f & 0xFF00) * k) >> 8;
 
-	return (f & 0xFF000000) | (red << 16) | (green << 8) | blue;
+	return (f & 0xFF000000) | (rb & 0xFF00FF) | (g & 0xFF00);
 }
 
-/* Blends every glyph into the block of (w + 1) x (h + 1) pixels. Pixels that
- * would fall outside it (a mark at the start of the text, or one wider than
- * the room left) are dropped: each glyph is clipped to the block once, so the
- * pixel loop does no bounds tests. */
-static void compose(dword *block, dword w, dword h, const char *text, dword foreground,
-                    FontRecord *font)
+/* The glyphs of one draw, looked up once for measuring and composing. A
+ * longer text keeps the rest of its characters to be looked up as drawn. */
+#define DRAW_GLYPHS 96
+
+typedef struct {
+	GlyphCacheEntry *glyph[DRAW_GLYPHS];
+	byte mark[DRAW_GLYPHS];
+	int count;
+	const char *rest; /* the first character not in the list */
+	dword width, height;
+} DrawGlyphs;
+
+static void addGlyph(DrawGlyphs *d, GlyphCacheEntry *glyph)
 {
-	dword memoPixel = 0, memoCoverage = 0, memoResult = 0;
-	dword stride = w + 1, k, i, rows;
+	int mark = glyph && FMUC_IsDiacriticalMark(glyph->codePoint);
+
+	if (glyph && !mark)
+		d->width += glyph->width;
+	if (glyph && glyph->height > d->height)
+		d->height = glyph->height;
+	if (d->count < DRAW_GLYPHS) {
+		d->glyph[d->count] = glyph;
+		d->mark[d->count] = (byte)mark;
+		d->count++;
+	}
+}
+
+/* Measures the text as FMUC_GetStringWidth and FMUC_GetStringHeight do, in
+ * one walk that keeps the glyphs it finds. */
+static void lookUpGlyphs(DrawGlyphs *d, const char *text, FontRecord *font)
+{
 	GlyphCacheEntry *glyph;
-	int pen = 0, centre = 0, left, j, j0, j1, mark;
-	const byte *coverage;
-	dword *row;
 	byte length;
 
+	d->count = 0;
+	d->width = d->height = 0;
+	d->rest = NULL;
 	while (*text) {
+		if (d->count == DRAW_GLYPHS && !d->rest)
+			d->rest = text;
+		length = 1;
+		glyph = FMUC_GetGlyphData(font, text, &length);
+		addGlyph(d, glyph);
+		text += length;
+	}
+}
+
+/* Four coverage bytes from any address, the first in the low byte. */
+static inline dword fourCoverages(const byte *p)
+{
+	return (dword)p[0] | (dword)p[1] << 8 | (dword)p[2] << 16 | (dword)p[3] << 24;
+}
+
+/* The blend memo of one draw: the last blended pixel and coverage and its
+ * result. Runs of equal coverage over equal pixels are common (stems over a
+ * plain background): they blend once. */
+typedef struct {
+	dword pixel, coverage, result;
+} Memo;
+
+typedef struct {
+	dword *block;
+	dword stride, rows;
+	int pen, centre;
+	dword foreground;
+	Memo memo;
+} Composer;
+
+/* One pixel of coverage k, 1 to 255. */
+static inline void paint(Memo *m, dword foreground, dword *pixel, dword k)
+{
+	dword p;
+
+	if (k == 255) {
+		*pixel = foreground;
+		return;
+	}
+	p = *pixel;
+	if (k != m->coverage || p != m->pixel) {
+		m->pixel = p;
+		m->coverage = k;
+		m->result = blend(k, foreground, p);
+	}
+	*pixel = m->result;
+}
+
+/* Blends one glyph into the block of stride x rows pixels. Pixels that would
+ * fall outside it (a mark at the start of the text, or one wider than the
+ * room left) are dropped: the glyph is clipped to the block once, so the
+ * pixel loop does no bounds tests. Most coverage is 0: four bytes are tested
+ * at once. */
+static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int mark)
+{
+	int left = mark ? c->centre - (glyph->width >> 1) : c->pen;
+	int j0 = left < 0 ? -left : 0;
+	int j1 = (int)c->stride - left < (int)glyph->width ? (int)c->stride - left : glyph->width;
+	dword rows = glyph->height < c->rows ? glyph->height : c->rows;
+	dword foreground = c->foreground, i, k, four;
+	const byte *coverage = glyph->bitmap + j0;
+	dword *row = c->block + left + j0;
+	Memo m = c->memo;
+	int j, n = j1 - j0;
+
+	if (n <= 0)
+		rows = 0;
+	for (i = 0; i < rows; i++, coverage += glyph->width, row += c->stride) {
+		for (j = 0; j + 4 <= n; j += 4) {
+			four = fourCoverages(coverage + j);
+			if (!four)
+				continue;
+			if ((k = four & 0xFF))
+				paint(&m, foreground, row + j, k);
+			if ((k = (four >> 8) & 0xFF))
+				paint(&m, foreground, row + j + 1, k);
+			if ((k = (four >> 16) & 0xFF))
+				paint(&m, foreground, row + j + 2, k);
+			if ((k = four >> 24))
+				paint(&m, foreground, row + j + 3, k);
+		}
+		for (; j < n; j++)
+			if ((k = coverage[j]))
+				paint(&m, foreground, row + j, k);
+	}
+	c->memo = m;
+	if (!mark) {
+		c->centre = c->pen + (glyph->width >> 1);
+		c->pen += glyph->width;
+	}
+}
+
+/* Composes every glyph, the listed ones first, into the block of (w + 1) x
+ * (h + 1) pixels. */
+static void compose(dword *block, dword w, dword h, const DrawGlyphs *d, dword foreground,
+                    FontRecord *font)
+{
+	Composer c;
+	GlyphCacheEntry *glyph;
+	const char *text = d->rest;
+	byte length;
+	int i;
+
+	c.block = block;
+	c.stride = w + 1;
+	c.rows = h + 1;
+	c.pen = c.centre = 0;
+	c.foreground = foreground;
+	c.memo.pixel = c.memo.coverage = c.memo.result = 0;
+	for (i = 0; i < d->count; i++)
+		if (d->glyph[i])
+			composeGlyph(&c, d->glyph[i], d->mark[i]);
+	while (text && *text) {
 		length = 1;
 		glyph = FMUC_GetGlyphData(font, text, &length);
 		text += length;
-		if (!glyph)
-			continue;
-		mark = FMUC_IsDiacriticalMark(glyph->codePoint);
-		left = mark ? centre - (glyph->width >> 1) : pen;
-		j0 = left < 0 ? -left : 0;
-		j1 = (int)stride - left < (int)glyph->width ? (int)stride - left : glyph->width;
-		rows = glyph->height < h + 1 ? glyph->height : h + 1;
-		if (j0 >= j1)
-			rows = 0;
-		/* Both pointers start at the glyph's first column inside the
-		 * block. */
-		for (i = 0; i < rows; i++) {
-			coverage = glyph->bitmap + i * glyph->width + j0;
-			row = block + i * stride + (left + j0);
-			for (j = 0; j < j1 - j0; j++) {
-				k = coverage[j];
-				if (k == 0)
-					continue;
-				if (k == 255) {
-					row[j] = foreground;
-					continue;
-				}
-				/* Runs of equal coverage over equal pixels are common
-				 * (stems over a plain background): blend them once. */
-				if (k != memoCoverage || row[j] != memoPixel) {
-					memoPixel = row[j];
-					memoCoverage = k;
-					memoResult = blend(k, foreground, row[j]);
-				}
-				row[j] = memoResult;
-			}
-		}
-		if (!mark) {
-			centre = pen + (glyph->width >> 1);
-			pen += glyph->width;
-		}
+		if (glyph)
+			composeGlyph(&c, glyph, FMUC_IsDiacriticalMark(glyph->codePoint));
 	}
 }
 
@@ -147,6 +249,7 @@ void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const cha
                       dword foreground, FontRecord *font, byte fitMode, byte align)
 {
 	dword regionWidth, right, width, height, drawX;
+	DrawGlyphs glyphs;
 	dword *block;
 	char *copy;
 
@@ -161,7 +264,8 @@ void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const cha
 		return;
 	MakeValidFileName(copy);
 
-	right = x + FMUC_GetStringWidth(copy, font);
+	lookUpGlyphs(&glyphs, copy, font);
+	right = x + glyphs.width;
 	if (right > rightLimit) {
 		if (fitMode == FIT_ELLIPSIS)
 			right += FMUC_GetStringWidth("... ", font);
@@ -170,13 +274,15 @@ void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const cha
 		 * that much before the limit. */
 		if (fitMode == FIT_ELLIPSIS)
 			strcat(copy, "...");
+		if (right <= rightLimit)
+			lookUpGlyphs(&glyphs, copy, font);
 	}
 	if (right > rightLimit) {
 		TAP_MemFree(copy);
 		return;
 	}
 
-	height = FMUC_GetStringHeight(copy, font);
+	height = glyphs.height;
 	width = right - x;
 	if (align == ALIGN_CENTER)
 		drawX = x + (rightLimit - right) / 2;
@@ -187,7 +293,7 @@ void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const cha
 
 	block = (dword *)TAP_Osd_SaveBox(region, drawX, y, width + 1, height + 1);
 	if (block) {
-		compose(block, width, height, copy, foreground, font);
+		compose(block, width, height, &glyphs, foreground, font);
 		TAP_Osd_RestoreBox(region, drawX, y, width + 1, height + 1, block);
 		TAP_MemFree(block);
 	}
