@@ -1,8 +1,10 @@
 // StrToUTF8 of 1 MiB of 8-bit text against glibc's iconv on the same bytes,
-// for ISO 8859-9 (Turkish) and ISO 6937 (accents written before the letter).
-// The texts hold only characters on which both converters agree, and no byte
-// pair that is valid UTF-8 (which StrToUTF8 keeps as it is), so both must
-// give the same output; the benchmark checks that first.
+// and against the floor: a plain loop that writes each byte's UTF-8 from a
+// 256-entry table (for ISO 6937, an accent and its letter from a second
+// table), for ISO 8859-9 (Turkish) and ISO 6937 (accents written before the
+// letter). The texts hold only characters on which the converters agree, and
+// no byte pair that is valid UTF-8 (which StrToUTF8 keeps as it is), so all
+// must give the same output; each benchmark checks that first.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -124,6 +126,84 @@ void benchIconv(benchmark::State &state, const std::string &text, const char *ch
 	iconv_close(cd);
 }
 
+// The floor's tables, made from StrToUTF8 itself one character at a time
+// (after an ASCII letter, so that no byte is read as a selector).
+struct Entry {
+	char utf8[7];
+	byte length;
+};
+
+struct Floor {
+	Entry single[256];
+	Entry pair[16][256]; // ISO 6937 accent 0xC0 to 0xCF and the next byte
+	bool accents;
+};
+
+Entry entryOf(const char *bytes, byte table)
+{
+	char in[4] = {'x', bytes[0], bytes[1], 0}, out[16];
+	StrToUTF8(in, out, table);
+	Entry e = {};
+	e.length = byte(std::strlen(out + 1));
+	std::memcpy(e.utf8, out + 1, e.length < sizeof e.utf8 ? e.length : sizeof e.utf8);
+	return e;
+}
+
+// Accent pairs only for those in the text: StrToUTF8 logs every pair it
+// does not know.
+void makeFloor(Floor *f, const std::string &text, byte table, bool accents)
+{
+	*f = Floor{};
+	f->accents = accents;
+	for (int b = 1; b < 256; b++) {
+		char one[2] = {char(b), 0};
+		f->single[b] = entryOf(one, table);
+	}
+	for (size_t i = 0; accents && i + 1 < text.size(); i++) {
+		byte a = byte(text[i]), b = byte(text[i + 1]);
+		if (a >= 0xC0 && a <= 0xCF && b && !f->pair[a - 0xC0][b].length) {
+			char two[2] = {char(a), char(b)};
+			f->pair[a - 0xC0][b] = entryOf(two, table);
+		}
+	}
+}
+
+void floorConvert(const Floor &f, const std::string &in, char *out)
+{
+	const byte *s = reinterpret_cast<const byte *>(in.c_str());
+	while (*s) {
+		const Entry *e;
+		if (f.accents && *s >= 0xC0 && *s <= 0xCF && s[1]) {
+			e = &f.pair[*s - 0xC0][s[1]];
+			s += 2;
+		} else {
+			e = &f.single[*s++];
+		}
+		std::memcpy(out, e->utf8, 4);
+		out += e->length;
+	}
+	*out = 0;
+}
+
+void benchFloor(benchmark::State &state, const std::string &text, byte table, bool accents)
+{
+	bench::resetReceiver();
+	static Floor f;
+	makeFloor(&f, text, table, accents);
+	std::vector<char> ours(3 * text.size() + 8), theirs(3 * text.size() + 8);
+	StrToUTF8(text.c_str(), ours.data(), table);
+	floorConvert(f, text, theirs.data());
+	if (std::strcmp(ours.data(), theirs.data()) != 0) {
+		state.SkipWithError("StrToUTF8 and the table loop disagree on the text");
+		return;
+	}
+	for (auto _ : state) {
+		floorConvert(f, text, theirs.data());
+		benchmark::DoNotOptimize(theirs.data());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 const std::string &turkish()
 {
 	static const std::string t = text8859_9();
@@ -147,6 +227,18 @@ void BM_iconv_ISO8859_9(benchmark::State &state)
 	benchIconv(state, turkish(), "ISO-8859-9", 9);
 }
 BENCHMARK(BM_iconv_ISO8859_9);
+
+void BM_table_ISO8859_9(benchmark::State &state)
+{
+	benchFloor(state, turkish(), 9, false);
+}
+BENCHMARK(BM_table_ISO8859_9);
+
+void BM_table_ISO6937(benchmark::State &state)
+{
+	benchFloor(state, french(), 0, true);
+}
+BENCHMARK(BM_table_ISO6937);
 
 void BM_StrToUTF8_ISO6937(benchmark::State &state)
 {

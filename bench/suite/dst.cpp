@@ -1,14 +1,11 @@
 // The next DST end of the European rule (last Sunday of October, 03:00) from
-// the simulated clock's 1 June 2025 12:00: DST_CalcTransition against glibc
-// finding the same moment from the equivalent POSIX TZ rule. glibc has no
-// call for "the next change", so it searches the way a developer would:
-// localtime week by week until the offset changes, then halving that week
-// down to the second. Both answers are checked to be the same moment.
+// the simulated clock's 1 June 2025 12:00: DST_CalcTransition (which goes
+// through the host's date calls) against the same rule worked out directly
+// in plain integer arithmetic, the least such a calculation can cost. Both
+// answers are checked to be the same moment. Reported, with no target.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 
 #include "benchdisk.h"
 #include "wyvex.h"
@@ -17,7 +14,6 @@ namespace
 {
 
 constexpr byte kOrdinal = 5, kWeekday = 6, kMonth = 10, kHour = 3, kMinute = 0;
-const char kPosixRule[] = "CET-1CEST,M3.5.0/2,M10.5.0/3";
 
 // Days from 1970-01-01 of a Gregorian date.
 long daysFromCivil(long y, unsigned m, unsigned d)
@@ -30,31 +26,38 @@ long daysFromCivil(long y, unsigned m, unsigned d)
 	return era * 146097 + long(doe) - 719468;
 }
 
-// The first second of the next offset after now, as the packed local time
-// the rule gives: the wall clock just before the change, plus one second.
-dword glibcNextTransition(time_t now)
+bool leap(long y)
 {
-	struct tm tm;
-	localtime_r(&now, &tm);
-	const int dst = tm.tm_isdst;
-	time_t lo = now, hi = now;
-	do {
-		lo = hi;
-		hi += 7 * 86400;
-		localtime_r(&hi, &tm);
-	} while (tm.tm_isdst == dst);
-	while (hi - lo > 1) {
-		time_t mid = lo + (hi - lo) / 2;
-		localtime_r(&mid, &tm);
-		(tm.tm_isdst == dst ? lo : hi) = mid;
-	}
-	time_t before = hi - 1;
-	localtime_r(&before, &tm);
-	long second = tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec + 1;
-	long mjd = daysFromCivil(tm.tm_year + 1900, unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday)) +
-	           40587 + second / 86400;
-	second %= 86400;
-	return dword(mjd) << 16 | dword(second / 3600) << 8 | dword(second / 60 % 60);
+	return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+unsigned daysInMonth(long y, unsigned m)
+{
+	static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+	return m == 2 && leap(y) ? 29 : days[m - 1];
+}
+
+// The rule's day in year y as a Modified Julian Date: the first such
+// weekday (0 Monday .. 6 Sunday) on or after the 1st, ordinal - 1 weeks on,
+// a week back when that leaves the month.
+long ruleDay(long y, unsigned ordinal, unsigned weekday, unsigned month)
+{
+	long first = daysFromCivil(y, month, 1) + 40587;
+	long w1 = (first + 2) % 7;
+	long d = first + (long(weekday) - w1 + 7) % 7 + 7 * (long(ordinal) - 1);
+	if (d - first >= long(daysInMonth(y, month)))
+		d -= 7;
+	return d;
+}
+
+dword directNextTransition(long year, unsigned month, dword now)
+{
+	long y = kMonth < month ? year + 1 : year;
+	dword t = dword(ruleDay(y, kOrdinal, kWeekday, kMonth)) << 16 | dword(kHour) << 8 | kMinute;
+	if (t < now)
+		t = dword(ruleDay(y + 1, kOrdinal, kWeekday, kMonth)) << 16 | dword(kHour) << 8 |
+		    kMinute;
+	return t;
 }
 
 void BM_DST_CalcTransition(benchmark::State &state)
@@ -66,28 +69,28 @@ void BM_DST_CalcTransition(benchmark::State &state)
 }
 BENCHMARK(BM_DST_CalcTransition);
 
-void BM_glibc_NextTransition(benchmark::State &state)
+void BM_direct_NextTransition(benchmark::State &state)
 {
 	bench::resetReceiver();
 	const sim::Config &cfg = sim::config();
-	setenv("TZ", kPosixRule, 1);
-	tzset();
-	struct tm start = {};
-	start.tm_year = cfg.year - 1900;
-	start.tm_mon = cfg.month - 1;
-	start.tm_mday = cfg.day;
-	start.tm_hour = cfg.hour;
-	start.tm_min = cfg.minute;
-	start.tm_isdst = -1;
-	const time_t now = mktime(&start);
-	if (glibcNextTransition(now) !=
+	const long year = cfg.year;
+	const unsigned month = unsigned(cfg.month);
+	const dword now =
+	        dword(daysFromCivil(cfg.year, unsigned(cfg.month), unsigned(cfg.day)) + 40587)
+	                << 16 |
+	        dword(cfg.hour) << 8 | dword(cfg.minute);
+	if (directNextTransition(year, month, now) !=
 	    DST_CalcTransition(kOrdinal, kWeekday, kMonth, kHour, kMinute)) {
-		state.SkipWithError("glibc finds another moment");
+		state.SkipWithError("the direct calculation finds another moment");
 		return;
 	}
+	// The inputs as the calculation would get them, read anew each time.
+	volatile long y = year;
+	volatile unsigned m = month;
+	volatile dword n = now;
 	for (auto _ : state)
-		benchmark::DoNotOptimize(glibcNextTransition(now));
+		benchmark::DoNotOptimize(directNextTransition(y, m, n));
 }
-BENCHMARK(BM_glibc_NextTransition);
+BENCHMARK(BM_direct_NextTransition);
 
 } // namespace

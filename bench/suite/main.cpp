@@ -27,13 +27,20 @@ const Pair kPairs[] = {
         {"repaint", "BM_MenuRepaint", "BM_FrameMemset", "menu repaint / frame memset"},
         {"repaint_nosync", "BM_MenuRepaintNoSync", "BM_FrameMemset",
          "repaint without sync / memset"},
+        {"host_repaint", "BM_HostRepaint", "BM_PlainRepaint", "host calls of a repaint / plain"},
         {"text", "BM_PutStringAA", "BM_BlendReference", "FMUC_PutStringAA / blend loop"},
         {"utf8_8859_9", "BM_StrToUTF8_ISO8859_9", "BM_iconv_ISO8859_9",
          "StrToUTF8 / iconv, ISO 8859-9"},
         {"utf8_6937", "BM_StrToUTF8_ISO6937", "BM_iconv_ISO6937", "StrToUTF8 / iconv, ISO 6937"},
-        {"ini_get", "BM_INIGetString", "BM_inih_GetKey", "INIGetString / inih"},
+        {"utf8_8859_9_table", "BM_StrToUTF8_ISO8859_9", "BM_table_ISO8859_9",
+         "StrToUTF8 / table loop, 8859-9"},
+        {"utf8_6937_table", "BM_StrToUTF8_ISO6937", "BM_table_ISO6937",
+         "StrToUTF8 / table loop, 6937"},
+        {"ini_open_get", "BM_INIOpenGetClose", "BM_inih_ParseFile",
+         "INIOpen+Get+Close / inih parse"},
+        {"ini_get", "BM_INIGetString", "BM_strcasestr", "INIGetString / strcasestr"},
         {"lang_load", "BM_LangLoadStrings", "BM_inih_LoadStrings", "LangLoadStrings / inih"},
-        {"dst", "BM_DST_CalcTransition", "BM_glibc_NextTransition", "DST_CalcTransition / glibc"},
+        {"dst", "BM_DST_CalcTransition", "BM_direct_NextTransition", "DST_CalcTransition / direct"},
 };
 
 // Keeps the CPU time per iteration, in nanoseconds, of every run that
