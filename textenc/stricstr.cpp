@@ -66,6 +66,7 @@ static size_t Length(const char *s)
  * early in a long text costs no pass over the rest. */
 #define AHEAD 1024
 
+#if UINTPTR_MAX <= 0xFFFFFFFFu
 #define MAX_SHIFT 255u
 
 /* The leftmost place where the m bytes of search stand in the n bytes of
@@ -128,6 +129,8 @@ static const byte *Horspool(const byte *text, const byte *search, size_t m)
 	}
 }
 
+#endif
+
 /* The plain search, for a search text whose first byte is not ASCII: a
  * candidate that fails moves on by its whole character. */
 static const byte *CharByChar(const byte *text, const byte *search, size_t m)
@@ -147,6 +150,89 @@ static const byte *CharByChar(const byte *text, const byte *search, size_t m)
 	return NULL;
 }
 
+#if UINTPTR_MAX > 0xFFFFFFFFu
+/* With 64-bit words a word-at-a-time scan beats the skip search: each word
+ * is tested for the text's NUL and for where two neighbouring bytes of the
+ * search text stand side by side (the two before a last "=", which stands on
+ * every line of a settings file), and only those places are looked at. */
+typedef uint64_t __attribute__((__may_alias__)) Wide;
+
+#define WIDE_ONES 0x0101010101010101ull
+#define WIDE_HIGHS 0x8080808080808080ull
+#define WIDE_ZERO(w) (((w)-WIDE_ONES) & ~(w)&WIDE_HIGHS)
+
+/* What a word is or-ed with and compared to, to find the bytes that are c
+ * (in either case for a letter, whose two cases differ only in 0x20). */
+typedef struct {
+	uint64_t fold, pattern;
+} Probe;
+
+static Probe ProbeFor(byte c)
+{
+	Probe p;
+
+	p.fold = c >= 'a' && c <= 'z' ? 0x20 * WIDE_ONES : 0;
+	p.pattern = c * WIDE_ONES;
+	return p;
+}
+
+#define WIDE_EQUAL(w, p) WIDE_ZERO(((w) | (p).fold) ^ (p).pattern)
+
+/* The flagged bytes of a word from its first, one by one. */
+static inline const byte *Look(const byte *word, uint64_t flags, const byte *text,
+                               const byte *search, size_t m, size_t r, int *end)
+{
+	const byte *q;
+
+	while (flags) {
+		q = word + __builtin_ctzll(flags) / 8;
+		flags &= flags - 1;
+		if (q < text)
+			continue;
+		if (!*q) {
+			*end = 1;
+			return NULL;
+		}
+		if ((size_t)(q - text) >= r && StartsWithNoCase(q - r, search, m))
+			return q - r;
+	}
+	return NULL;
+}
+
+/* The zero test never misses a byte, but may also flag a byte above one it
+ * found; each flagged byte is looked at, which is exact. A pair of aligned
+ * words never crosses a page: hence no address sanitizing here. */
+__attribute__((no_sanitize_address)) static const byte *WordSearch(const byte *text,
+                                                                   const byte *search, size_t m)
+{
+	size_t r = m >= 2 ? m - 2 : 0;
+	Probe second = ProbeFor(AsciiLower(search[r]));
+	/* A search text of one byte has no pair: its byte is looked for twice. */
+	Probe first = ProbeFor(AsciiLower(search[r ? r - 1 : 0]));
+	uint64_t keep = r ? ~0ull : 0;
+	const byte *word = (const byte *)((uintptr_t)text & ~(uintptr_t)15);
+	uint64_t w0, w1, f0, f1, flags0, flags1, carry = r ? 0 : 0xFF;
+	const byte *hit;
+	int end = 0;
+
+	for (;; word += 16) {
+		w0 = ((const Wide *)word)[0];
+		w1 = ((const Wide *)word)[1];
+		f0 = WIDE_EQUAL(w0, first) | ~keep;
+		f1 = WIDE_EQUAL(w1, first) | ~keep;
+		flags0 = (WIDE_EQUAL(w0, second) & (f0 << 8 | carry)) | WIDE_ZERO(w0);
+		flags1 = (WIDE_EQUAL(w1, second) & (f1 << 8 | f0 >> 56)) | WIDE_ZERO(w1);
+		carry = f1 >> 56;
+		if (!(flags0 | flags1))
+			continue;
+		if ((hit = Look(word, flags0, text, search, m, r, &end)) || end)
+			return hit;
+		if ((hit = Look(word + 8, flags1, text, search, m, r, &end)) || end)
+			return hit;
+	}
+}
+#endif
+
 /* Every candidate that starts with an ASCII byte is one byte long, so with
  * an ASCII first byte the first match is the leftmost place where the search
  * text stands, whichever search finds it. */
@@ -163,5 +249,9 @@ char *stricstr(const char *text, const char *search)
 	m = Length(search);
 	if ((byte)search[0] >= 0x80)
 		return (char *)CharByChar((const byte *)text, (const byte *)search, m);
+#if UINTPTR_MAX > 0xFFFFFFFFu
+	return (char *)WordSearch((const byte *)text, (const byte *)search, m);
+#else
 	return (char *)Horspool((const byte *)text, (const byte *)search, m);
+#endif
 }
