@@ -84,10 +84,12 @@ gallery: native
 languages: native
 	cmake --build $(BUILD) --target languages
 
-# Benchmarks against the physical floor and against peers (not tests).
-bench: native
+# Benchmarks against the physical floor and against peers, and the plug-in's
+# own MIPS32 instructions under qemu (not tests).
+bench: native mipsel
 	cmake --build $(BUILD) --target bench -j $(JOBS)
-	python3 bench/run_bench.py $(BUILD)
+	cmake --build $(CROSS) --target bench -j $(JOBS)
+	python3 bench/run_bench.py $(BUILD) --mipsel $(CROSS)
 
 # Every fuzz target for FUZZ_SECONDS seconds (clang, libFuzzer, ASan + UBSan).
 fuzz: bootstrap

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Counts the plug-in's own MIPS32 instructions, phase by phase.
 
-Usage: mips_count.py NATIVE_BUILD MIPSEL_BUILD [--language N] [--top N]
+Usage: mips_count.py NATIVE_BUILD MIPSEL_BUILD [--language N] [--top N] [--plugin FILE]
 
 The mipsel bench driver (bench/driver.cpp, built in MIPSEL_BUILD) loads the
 release plug-in in the mipsel simulator under qemu-mipsel, with the counting
@@ -92,9 +92,10 @@ def diff(a, b):
     return {k: v for k, v in out.items() if v}
 
 
-def measure(native, mipsel, language):
-    """{phase: (instructions, {function: instructions})}, peak heap shown."""
-    tap = os.path.join(mipsel, "release", "Chronavel.tap")
+def measure(native, mipsel, language, tap=None):
+    """{phase: (instructions, {function: instructions})}, peak heap shown.
+    tap: the release plug-in to load, by default MIPSEL_BUILD's."""
+    tap = tap or os.path.join(mipsel, "release", "Chronavel.tap")
     syms = symbols(tap)
     runs, heaps = {}, {}
     with tempfile.TemporaryDirectory(prefix="chronavel-mips-") as tmp:
@@ -128,7 +129,8 @@ def main():
         language = int(args[args.index("--language") + 1])
     if "--top" in args:
         top = int(args[args.index("--top") + 1])
-    result, heap = measure(os.path.abspath(args[0]), os.path.abspath(args[1]), language)
+    tap = os.path.abspath(args[args.index("--plugin") + 1]) if "--plugin" in args else None
+    result, heap = measure(os.path.abspath(args[0]), os.path.abspath(args[1]), language, tap)
     report(result, heap, top)
     return 0
 

@@ -1,25 +1,34 @@
 #!/usr/bin/env python3
 """Runs the benchmarks of a build and checks the performance targets.
 
-Usage: run_bench.py BUILD_DIR [--strict] [Google Benchmark flags]
+Usage: run_bench.py BUILD_DIR [--mipsel MIPSEL_BUILD_DIR] [--strict]
+                    [Google Benchmark flags]
 
 1. The Google Benchmark suite (BUILD_DIR/bench/chronavel_bench): every pair,
-   ours against its floor or rival, measured in this run.
-2. Instruction counts with callgrind (bench/callgrind.sh): TAP_Main with the
-   20-language file and one Right key on the Month line, and the plug-in's
-   peak heap with the menu shown, from the simulator's memory accounting.
-   Then the host drawing calls of one repaint and the pixels they cover.
-3. One line per target: "target NAME: MEASURED (goal GOAL) met|missed".
+   ours against its floor or rival, measured in this run, each checked to
+   give the same result first.
+2. The plug-in's own MIPS32 instructions (bench/mips_count.py): the release
+   plug-in of MIPSEL_BUILD_DIR under qemu-mipsel, TAP_Main with the
+   20-language file, the first event and one Right key on the Month line,
+   with the functions that cost most; and its peak heap with the menu shown,
+   from the 32-bit simulator's memory accounting.
+3. Instruction counts of the native build with callgrind (bench/callgrind.sh),
+   split into the plug-in's own code with the C library it calls, and the
+   simulated host with everything below its calls; then the host drawing
+   calls of one repaint and the pixels they cover.
+4. One line per target: "target NAME: MEASURED (goal GOAL) met|missed".
 
 Exits 1 when a benchmark fails to run (or, with --strict, when a target is
 missed), else 0. Build the benchmarks first: cmake --build BUILD_DIR --target
-bench.
+bench (and the same in MIPSEL_BUILD_DIR).
 """
 import os
 import re
 import subprocess
 import sys
 import tempfile
+
+import mips_count
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LANGUAGE_LAST = 19    # Bulgarian, the 20-language file's last block
@@ -28,8 +37,8 @@ LANGUAGE_FIRST = 0    # English, its first
 
 def run_suite(build, extra, pairs_path):
     suite = os.path.join(build, "bench", "chronavel_bench")
-    args = [suite, "--pairs_out=" + pairs_path, "--benchmark_repetitions=3",
-            "--benchmark_report_aggregates_only=true", "--benchmark_color=false"] + extra
+    args = [suite, "--pairs_out=" + pairs_path, "--benchmark_repetitions=5",
+            "--benchmark_color=false"] + extra
     print("== Google Benchmark: " + " ".join(os.path.relpath(a) if a == suite else a
                                              for a in args), flush=True)
     code = subprocess.call(args)
@@ -52,12 +61,17 @@ def object_kind(path):
 
 
 def parse_dump(path):
-    """Total Ir, self Ir by object kind, and self Ir by function."""
+    """Total Ir; Ir split into the plug-in (its own code and the C library it
+    calls) and the simulated host (its code and everything below a host call,
+    inclusive); and self Ir by function."""
     names = {"ob": {}, "fn": {}}
     total = 0
-    by_kind, by_fn = {}, {}
+    split = {"plug-in": 0, "simulated host": 0}
+    by_fn = {}
+    into = out_of = 0
     ob = fn = ""
-    skip_next = False
+    callee_ob = None
+    pending_call = False
     with open(path, errors="replace") as f:
         for line in f:
             line = line.rstrip("\n")
@@ -70,29 +84,40 @@ def parse_dump(path):
                     if ident and name:
                         names[kind][ident] = name
                     value = names[kind].get(ident, name) if ident else name
-                    if not callee:
-                        if kind == "ob":
-                            ob = value
-                        else:
-                            fn = value
+                    if callee and kind == "ob":
+                        callee_ob = value
+                    elif not callee and kind == "ob":
+                        ob = value
+                    elif not callee:
+                        fn = value
                 continue
             if line.startswith("calls="):
-                skip_next = True
+                pending_call = True
                 continue
             if line.startswith("totals:") or line.startswith("summary:"):
                 total = int(line.split()[1])
                 continue
             if line[0] in "0123456789+-*":
-                if skip_next:   # inclusive cost of a call, not this function's
-                    skip_next = False
-                    continue
                 parts = line.split()
-                if len(parts) >= 2:
-                    cost = int(parts[1])
-                    k = object_kind(ob)
-                    by_kind[k] = by_kind.get(k, 0) + cost
-                    by_fn[(fn, k)] = by_fn.get((fn, k), 0) + cost
-    return total, by_kind, by_fn
+                if len(parts) < 2:
+                    continue
+                cost = int(parts[1])
+                caller = object_kind(ob)
+                if pending_call:
+                    # The inclusive cost of a call: into the plug-in from
+                    # outside it, or out of it into the host.
+                    target = object_kind(callee_ob or ob)
+                    if caller != "plug-in" and target == "plug-in":
+                        into += cost
+                    elif caller == "plug-in" and target == "simulated host":
+                        out_of += cost
+                    pending_call = False
+                    callee_ob = None
+                    continue
+                by_fn[(fn, caller)] = by_fn.get((fn, caller), 0) + cost
+    split["plug-in"] = into - out_of
+    split["simulated host"] = total - split["plug-in"]
+    return total, split, by_fn
 
 
 def short_fn(name):
@@ -120,7 +145,7 @@ def run_callgrind(build, out_dir, language, top):
         total, kinds, fns = parse_dump(os.path.join(out_dir, dump))
         counts[phase] = total
         split = ", ".join("%s %.2f M" % (k, kinds.get(k, 0) / 1e6)
-                          for k in ("plug-in", "simulated host", "C/C++ libraries"))
+                          for k in ("plug-in", "simulated host"))
         print("%-10s %12s Ir  (%s)" % (phase, format(total, ","), split))
         if top:
             for (fn, kind), cost in sorted(fns.items(), key=lambda kv: -kv[1])[:top]:
@@ -138,22 +163,39 @@ def main():
     if not argv or argv[0].startswith("-"):
         sys.exit(__doc__)
     build = os.path.abspath(argv[0])
-    strict = "--strict" in argv
-    extra = [a for a in argv[1:] if a != "--strict"]
+    mipsel = None
+    rest = argv[1:]
+    if "--mipsel" in rest:
+        i = rest.index("--mipsel")
+        mipsel = os.path.abspath(rest[i + 1])
+        rest = rest[:i] + rest[i + 2:]
+    strict = "--strict" in rest
+    extra = [a for a in rest if a != "--strict"]
     failed = False
 
     with tempfile.TemporaryDirectory(prefix="chronavel-bench-") as tmp:
         code, pairs = run_suite(build, extra, os.path.join(tmp, "pairs.txt"))
         failed |= code != 0
 
-        print("\n== callgrind, receiver language %d (the 20-language file's last block)"
-              % LANGUAGE_LAST, flush=True)
-        last = run_callgrind(build, os.path.join(build, "bench", "callgrind"), LANGUAGE_LAST,
-                             top=6)
-        print("\n== callgrind, receiver language %d (the file's first block), for comparison"
-              % LANGUAGE_FIRST, flush=True)
-        first = run_callgrind(build, os.path.join(tmp, "first"), LANGUAGE_FIRST, top=0)
-        failed |= last is None or first is None
+    mips = None
+    if mipsel:
+        print("\n== the plug-in's own MIPS32 instructions (release plug-in, qemu-mipsel), "
+              "receiver language %d (the 20-language file's last block)" % LANGUAGE_LAST,
+              flush=True)
+        try:
+            mips, mips_heap = mips_count.measure(build, mipsel, LANGUAGE_LAST)
+            mips_count.report(mips, mips_heap, 8)
+            first, _ = mips_count.measure(build, mipsel, LANGUAGE_FIRST)
+            print("TAP_Main with receiver language %d (the file's first block): %s" %
+                  (LANGUAGE_FIRST, format(first["TAP_Main"][0], ",")))
+        except (RuntimeError, OSError, subprocess.CalledProcessError) as e:
+            print("mips_count: %s" % e)
+            mips = None
+            failed = True
+
+    print("\n== callgrind (native build), receiver language %d" % LANGUAGE_LAST, flush=True)
+    native = run_callgrind(build, os.path.join(build, "bench", "callgrind"), LANGUAGE_LAST, top=6)
+    failed |= native is None
 
     driver = os.path.join(build, "bench", "bench_driver")
     census = subprocess.run([driver, "--census", "--language", str(LANGUAGE_FIRST)],
@@ -164,52 +206,60 @@ def main():
         print()
         print("\n".join(lines[lines.index("host drawing of one repaint:"):]))
 
-    heap = last[1] if last else {}
-    if heap:
-        print("\nplug-in heap with the menu shown: %s bytes live, %s bytes peak; "
-              "peak after the Right key %s bytes"
-              % (format(heap["shown_live"], ","), format(heap["shown_peak"], ","),
-                 format(heap["key_peak"], ",")))
-
     print()
     results = []
 
+    def missing(name, goal):
+        print("target %s: not measured (goal %s) missed" % (name, goal))
+        results.append(False)
+
     def pair_target(name, key, goal_text, test, show):
         if key not in pairs:
-            print("target %s: not measured (goal %s) missed" % (name, goal_text))
-            results.append(False)
-            return
+            return missing(name, goal_text)
         ours, ref = pairs[key]
         results.append(line(name, show(ours, ref), goal_text, test(ours, ref)))
 
-    pair_target("repaint", "repaint", "<= 3.00x the frame memset",
-                lambda o, r: o / r <= 3.0, lambda o, r: "%.2fx the frame memset" % (o / r))
-    pair_target("text", "text", ">= 0.50x the speed of the blend loop",
-                lambda o, r: r / o >= 0.5, lambda o, r: "%.2fx the speed of the blend loop" % (r / o))
+    def speed(o, r):
+        return r / o
+
+    if mips:
+        key = mips["Right key"][0]
+        results.append(line("key press, MIPS32", "%.3f M instructions" % (key / 1e6),
+                            "<= 0.50 M", key <= 0.5e6))
+        main_ir = mips["TAP_Main"][0]
+        results.append(line("start-up, MIPS32", "%.3f M instructions" % (main_ir / 1e6),
+                            "<= 3.0 M", main_ir <= 3.0e6))
+    else:
+        missing("key press, MIPS32", "<= 0.50 M")
+        missing("start-up, MIPS32", "<= 3.0 M")
+    pair_target("language load", "lang_load", ">= 1.00x the speed of inih's one pass",
+                lambda o, r: speed(o, r) >= 1.0,
+                lambda o, r: "%.2fx the speed of inih's one pass" % speed(o, r))
+    pair_target("INI lookup", "ini_get", ">= 2.00x the speed of strcasestr",
+                lambda o, r: speed(o, r) >= 2.0,
+                lambda o, r: "%.2fx the speed of strcasestr" % speed(o, r))
     for key, label in (("utf8_8859_9", "ISO 8859-9"), ("utf8_6937", "ISO 6937")):
-        pair_target("StrToUTF8 " + label, key, ">= 1.50x the speed of iconv",
-                    lambda o, r: r / o >= 1.5, lambda o, r: "%.2fx the speed of iconv" % (r / o))
-    pair_target("INIGetString", "ini_get", "> 1.00x the speed of inih",
-                lambda o, r: r / o > 1.0, lambda o, r: "%.2fx the speed of inih" % (r / o))
-    if last:
-        counts = last[0]
-        key = counts["Right key"]
-        results.append(line("key press", "%.2f M instructions" % (key / 1e6),
-                            "<= 5 M instructions", key <= 5e6))
-        main_ir = counts["TAP_Main"]
-        results.append(line("TAP_Main", "%.2f M instructions" % (main_ir / 1e6),
-                            "<= 20 M instructions", main_ir <= 20e6))
+        goal = ">= 0.95x the table loop and >= 2.00x iconv"
+        name = "StrToUTF8 " + label
+        if key not in pairs or key + "_table" not in pairs:
+            missing(name, goal)
+            continue
+        vs_iconv = speed(*pairs[key])
+        vs_table = speed(*pairs[key + "_table"])
+        results.append(line(name, "%.2fx the table loop, %.2fx iconv" % (vs_table, vs_iconv),
+                            goal, vs_table >= 0.95 and vs_iconv >= 2.0))
+    pair_target("simulated repaint", "host_repaint", "<= 1.30x the plain drawing",
+                lambda o, r: o / r <= 1.3,
+                lambda o, r: "%.2fx the plain drawing's time" % (o / r))
+    if mips and mips_heap:
+        peak = mips_heap[1]
+        results.append(line("peak heap, MIPS32", "%.1f KiB" % (peak / 1024.0), "<= 150 KiB",
+                            peak <= 150 * 1024))
     else:
-        for name in ("key press", "TAP_Main"):
-            print("target %s: not measured (goal see above) missed" % name)
-            results.append(False)
-    if heap:
-        peak = heap["shown_peak"]
-        results.append(line("peak heap", "%.1f KiB" % (peak / 1024.0), "<= 256 KiB",
-                            peak <= 256 * 1024))
-    else:
-        print("target peak heap: not measured (goal <= 256 KiB) missed")
-        results.append(False)
+        missing("peak heap, MIPS32", "<= 150 KiB")
+    pair_target("text", "text", ">= 1.00x the speed of the blend loop",
+                lambda o, r: speed(o, r) >= 1.0,
+                lambda o, r: "%.2fx the speed of the blend loop" % speed(o, r))
 
     if failed:
         return 1

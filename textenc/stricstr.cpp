@@ -8,11 +8,6 @@ static byte AsciiLower(byte c)
 	return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
-static byte AsciiUpper(byte c)
-{
-	return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
-}
-
 /* Does text start with the n bytes of search, ignoring ASCII case? */
 static int StartsWithNoCase(const byte *text, const byte *search, size_t n)
 {
@@ -67,6 +62,11 @@ static size_t Length(const char *s)
 #define AHEAD 1024
 
 #if UINTPTR_MAX <= 0xFFFFFFFFu
+static byte AsciiUpper(byte c)
+{
+	return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+}
+
 #define MAX_SHIFT 255u
 
 /* The leftmost place where the m bytes of search stand in the n bytes of

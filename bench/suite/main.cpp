@@ -1,6 +1,7 @@
 // The benchmark suite's entry: runs every benchmark, then prints each pair
 // measured in this run, ours against its floor or its rival, as a ratio of
-// CPU times (median of the repetitions when there are several).
+// CPU times (the least of the repetitions when there are several: on a
+// machine shared with other work, the run least disturbed).
 //
 //   chronavel_bench [--pairs_out=FILE] [Google Benchmark flags]
 //
@@ -43,9 +44,8 @@ const Pair kPairs[] = {
         {"dst", "BM_DST_CalcTransition", "BM_direct_NextTransition", "DST_CalcTransition / direct"},
 };
 
-// Keeps the CPU time per iteration, in nanoseconds, of every run that
-// stands for its benchmark, the median when repeated, else the one run; and
-// shows only those.
+// Keeps the least CPU time per iteration, in nanoseconds, of the runs of
+// each benchmark, and shows the median (or the one run) and the failures.
 class Collector : public benchmark::ConsoleReporter
 {
       public:
@@ -69,12 +69,16 @@ class Collector : public benchmark::ConsoleReporter
 			bool median =
 			        r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
 			bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-			if (!median && !single)
-				continue;
-			ns[name] = r.GetAdjustedCPUTime() *
-			           benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-			           benchmark::GetTimeUnitMultiplier(r.time_unit);
-			shown.push_back(r);
+			if (r.run_type == Run::RT_Iteration) {
+				double t =
+				        r.GetAdjustedCPUTime() *
+				        benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+				        benchmark::GetTimeUnitMultiplier(r.time_unit);
+				if (!ns.count(name) || t < ns[name])
+					ns[name] = t;
+			}
+			if (median || single)
+				shown.push_back(r);
 		}
 		if (!shown.empty())
 			ConsoleReporter::ReportRuns(shown);
