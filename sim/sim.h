@@ -65,6 +65,11 @@ bool readPng(const std::string &path, std::vector<uint32_t> *argb, int *w, int *
              std::string *error);
 // Regions the last TAP_Osd_Sync showed: 0 when the screen is the bare black.
 int shownRegions();
+// The host's built-in 5 x 9 font, for pictures tapsim labels itself: row r of
+// a glyph has bit (4 - c) set where column c is ink; two rows hang below the
+// baseline. Code points it lacks give a box.
+constexpr int kFontW = 5, kFontH = 9;
+const uint8_t *fontGlyph(uint32_t cp);
 // Text drawn with TAP_Osd_PutS since reset, for tests: region, x, y, text.
 struct PutSCall {
 	int region, x, y;
@@ -171,7 +176,7 @@ int callMain(); // TAP_Main's result
 uint32_t sendEvent(uint16_t event, uint32_t param1, uint32_t param2 = 0);
 uint32_t sendKey(uint32_t key); // sendEvent(EVT_KEY, key)
 void idle(int ticks = 1);
-bool exited(); // TAP_Exit was called
+bool exited();   // TAP_Exit was called
 int exitCalls(); // TAP_Exit calls since reset: more than one is a fault
 void *pluginSymbol(const char *name);
 void unloadPlugin();

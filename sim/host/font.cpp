@@ -160,3 +160,8 @@ const uint8_t *glyph(uint32_t cp)
 }
 
 } // namespace sim::internal
+
+const uint8_t *sim::fontGlyph(uint32_t cp)
+{
+	return sim::internal::glyph(cp);
+}

@@ -307,9 +307,13 @@ void writePng(const std::string &file)
 		sim::failFileOp(f.op, f.nth);
 	LogTail log{logPath, logStart};
 
-	setWhere(Call::Load, 0, "");
 	sim::PluginInfo info;
 	std::string error;
+	if (o.window && !windowOpen(o, cfg, &error)) {
+		send(kLoadError, "--window: " + error);
+		std::exit(0);
+	}
+	setWhere(Call::Load, 0, "");
 	bool loaded = sim::loadPlugin(o.plugin, &info, &error);
 	where->call = int(Call::None);
 	if (!loaded) {
@@ -346,7 +350,17 @@ void writePng(const std::string &file)
 			file += std::isalnum((unsigned char)c) ? c : '_';
 		writePng(file + ".png");
 	};
+	hooks.reload = [&]() {
+		if (reloadPlugin(o.plugin, cfg, &info, &error))
+			return true;
+		std::fprintf(stderr, "tapsim: reload: %s\n", error.c_str());
+		return false;
+	};
+	if (o.window)
+		windowAttach(info, &hooks);
 	Played played = play(hooks);
+	if (o.window)
+		windowFinish(played);
 	if (!o.png.empty())
 		writePng(o.png);
 	sim::consoleBytes();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -86,9 +87,18 @@ const char kUsage[] =
         "  --keys \"Right Down Ok\" remote keys to press: names or raw hex codes (0x10048)\n"
         "  --script FILE         a key script (- reads standard input): keys separated by\n"
         "                        blanks or newlines, '#' starts a comment, \"idle N\" sends N\n"
-        "                        idle ticks, \"wait N\" moves the clock on N seconds\n"
+        "                        idle ticks, \"wait N\" moves the clock on N seconds,\n"
+        "                        \"reload\" starts the plug-in file anew\n"
         "  --timeout MS          longest time one call of the plug-in may take (default\n"
         "                        10000); a longer one is a hang\n"
+        "\n"
+        "The window:\n"
+        "  --window              show the receiver's screen in a window and take the keys of\n"
+        "                        the keyboard as the remote (? or H in the window lists them);\n"
+        "                        the live console is on, the clock follows real time unless\n"
+        "                        --now is given, and --keys or --script play first\n"
+        "  --scale 1|2|3         the window's picture size (default 1: 720 x 576)\n"
+        "  --record FILE         write the window session as a key script for --script\n"
         "\n"
         "What comes out:\n"
         "  --png FILE            the screen at the end as PNG\n"
@@ -159,6 +169,16 @@ long number(const std::string &option, const std::string &s, bool hex, long min,
 // host's calendar arithmetic starts.
 const long kFirstMjd = daysFromCivil(1900, 1, 1) - kMjdEpoch;
 const long kLastMjd = 65535;
+
+// The window's receiver keeps the desk's local time.
+void setClockToNow(sim::Config *cfg)
+{
+	std::time_t t = std::time(nullptr);
+	std::tm local = {};
+	localtime_r(&t, &local);
+	cfg->year = local.tm_year + 1900, cfg->month = local.tm_mon + 1, cfg->day = local.tm_mday;
+	cfg->hour = local.tm_hour, cfg->minute = local.tm_min, cfg->second = local.tm_sec;
+}
 
 void parseNow(const std::string &s, sim::Config *cfg)
 {
@@ -245,6 +265,8 @@ void parseSteps(const std::string &textIn, const std::string &where, std::vector
 					usageError(at + ": \"" + w + "\" needs a number");
 				step.kind = lower == "idle" ? Step::Idle : Step::Wait;
 				step.count = number(at + ": " + w, n, false, 0, 1000000);
+			} else if (lower == "reload") {
+				step.kind = Step::Reload;
 			} else if (!sim::parseKey(w, &step.code)) {
 				usageError(at + ": unknown key \"" + w + "\"" + suggestKey(w));
 			} else {
@@ -352,6 +374,7 @@ Options parseArgs(int argc, char **argv)
 			o.data = next();
 		} else if (arg == "--now") {
 			parseNow(next(), &o.cfg);
+			o.nowGiven = true;
 		} else if (arg == "--model") {
 			o.cfg.model = int(number(arg, next(), true, 0, 0x7FFFFFFF));
 		} else if (arg == "--language") {
@@ -411,6 +434,15 @@ Options parseArgs(int argc, char **argv)
 		} else if (arg == "--expect-exit") {
 			noValue();
 			o.expectExit = true;
+		} else if (arg == "--window") {
+			noValue();
+			o.window = true;
+		} else if (arg == "--scale") {
+			o.scale = int(number(arg, next(), false, 1, 3));
+		} else if (arg == "--record") {
+			o.record = next();
+			if (o.record.empty())
+				usageError("--record needs a file");
 		} else if (arg == "--png") {
 			o.png = next();
 		} else if (arg == "--png-dir") {
@@ -436,6 +468,18 @@ Options parseArgs(int argc, char **argv)
 		usageError("--update-golden needs --compare DIR");
 	if (!o.compare.empty() && o.pngDir.empty() && o.png.empty())
 		usageError("--compare needs the shots of --png-dir or the picture of --png");
+	if (!o.record.empty() && !o.window)
+		usageError(
+		        "--record needs --window: it writes down the keys pressed in the window");
+	if (o.window && !windowBuilt())
+		usageError(
+		        "--window: this tapsim was built without SDL2 (libsdl2-dev), so it has no "
+		        "window; install it and build again");
+	if (o.window) {
+		o.console = true;
+		if (!o.nowGiven)
+			setClockToNow(&o.cfg);
+	}
 	std::string dir = exeDir();
 	if (o.plugin.empty())
 		o.plugin = dir + "/Chronavel.tap";

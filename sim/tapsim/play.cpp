@@ -39,6 +39,33 @@ struct Loop {
 		if (hooks.shot)
 			hooks.shot(label, played.events);
 	}
+
+	void main()
+	{
+		if (hooks.begin)
+			hooks.begin(Call::Main, 0, "");
+		played.mainResult = sim::callMain();
+		if (hooks.end)
+			hooks.end(0);
+	}
+
+	// Until the new file is loaded there is no plug-in to send events to.
+	void reload()
+	{
+		if (!hooks.reload)
+			return;
+		played.mainResult = 0;
+		if (hooks.begin)
+			hooks.begin(Call::Load, played.events, "");
+		bool loaded = hooks.reload();
+		if (hooks.end)
+			hooks.end(played.events);
+		if (!loaded)
+			return;
+		main();
+		if (deliver(EVT_IDLE, 0, ""))
+			shot("reload");
+	}
 };
 
 // Moves the receiver's clock on by whole seconds, across midnight if need be.
@@ -56,19 +83,33 @@ void advanceClock(long seconds)
 
 } // namespace
 
+bool reloadPlugin(const std::string &path, const sim::Config &cfg, sim::PluginInfo *info,
+                  std::string *error)
+{
+	word mjd = 0;
+	byte h = 0, m = 0, s = 0;
+	TAP_GetTime(&mjd, &h, &m, &s);
+	sim::unloadPlugin();
+	sim::reset(cfg);
+	int y = 0, mo = 0, d = 0;
+	civilFromDays(long(mjd) + kMjdEpoch, &y, &mo, &d);
+	sim::setNow(y, mo, d, h, m, s);
+	return sim::loadPlugin(path, info, error);
+}
+
 Played play(const PlayHooks &hooks)
 {
 	Loop loop{hooks, {}};
-	if (hooks.begin)
-		hooks.begin(Call::Main, 0, "");
-	loop.played.mainResult = sim::callMain();
-	if (hooks.end)
-		hooks.end(0);
+	loop.main();
 	if (!loop.deliver(EVT_IDLE, 0, ""))
 		return loop.played;
 	loop.shot("start");
 	Step step;
 	while (hooks.next && hooks.next(&step)) {
+		if (step.kind == Step::Reload) {
+			loop.reload();
+			continue;
+		}
 		if (!loop.live()) {
 			if (step.kind == Step::Key)
 				loop.played.keysUnplayed.push_back(step.label);

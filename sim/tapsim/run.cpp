@@ -162,6 +162,23 @@ void tellStderr(const Options &o, const Outcome &out, const GoldenResult &gold)
 		std::fprintf(stderr, "tapsim: golden: %s\n", f.c_str());
 }
 
+// What the window shows of a crash or hang: the first lines of the report.
+std::vector<std::string> faultLines(const Options &o, const Outcome &out)
+{
+	const Fault &f = out.crashed.happened ? out.crashed : out.hung;
+	std::vector<std::string> lines;
+	lines.push_back(out.crashed.happened ? "The plug-in crashed" : "The plug-in hung");
+	std::string what = out.crashed.happened
+	                           ? (f.signal ? signalText(f.signal) : out.lostHow)
+	                           : "ran longer than " + std::to_string(o.timeoutMs) + " ms";
+	lines.push_back(what);
+	lines.push_back("in " + f.call + ", event " + std::to_string(f.event) +
+	                (f.key.empty() ? "" : ", key " + f.key));
+	for (size_t i = 0; i < f.backtrace.size() && i < 6; i++)
+		lines.push_back("  at " + f.backtrace[i]);
+	return lines;
+}
+
 int runChecked(const Options &o)
 {
 	std::error_code ec;
@@ -202,6 +219,8 @@ int runChecked(const Options &o)
 	Options played = o;
 	played.steps = stepsForRemote(o, cfg.diskRoot);
 
+	if (o.window)
+		windowPrepare(o);
 	Outcome out = runContained(played, cfg, logPath, logStart);
 	if (!out.loaded && !out.crashed.happened && !out.hung.happened) {
 		if (madeDisk)
@@ -211,6 +230,8 @@ int runChecked(const Options &o)
 	GoldenResult gold = golden(o, out);
 	int code = exitCodeOf(o, out, gold);
 	tellStderr(o, out, gold);
+	if (o.window && (out.crashed.happened || out.hung.happened))
+		windowShowFault(o, faultLines(o, out));
 	if (!o.report.empty() &&
 	    !writeReport(o, out, gold, logLinesFrom(logPath, logStart), code)) {
 		std::fprintf(stderr, "tapsim: cannot write %s\n", o.report.c_str());

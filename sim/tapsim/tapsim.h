@@ -29,7 +29,7 @@ enum ExitCode {
 };
 
 struct Step {
-	enum Kind { Key, Idle, Wait } kind = Key;
+	enum Kind { Key, Idle, Wait, Reload } kind = Key;
 	uint32_t code = 0;  // the code the receiver hands the plug-in's handler
 	bool named = false; // a key name: the chosen model's remote decides the code
 	long count = 0;
@@ -47,6 +47,9 @@ struct Options {
 	std::vector<Step> steps;
 	long timeoutMs = 10000;
 	bool console = false, failOnLeak = false, expectExit = false, updateGolden = false;
+	bool window = false, nowGiven = false;
+	int scale = 1;
+	std::string record;
 	int tolerance = 0;
 	int failAlloc = 0;
 	std::vector<FileFault> failFile;
@@ -90,6 +93,9 @@ struct PlayHooks {
 	std::function<void(long event)> end;
 	// The screen is worth a picture: after the first event and each key.
 	std::function<void(const std::string &label, long event)> shot;
+	// A reload step: ends the running plug-in as the firmware does and loads
+	// its file again; true when the new one is loaded and its TAP_Main is due.
+	std::function<bool()> reload;
 };
 struct Played {
 	int mainResult = 0;
@@ -98,6 +104,29 @@ struct Played {
 };
 // Calls TAP_Main of the loaded plug-in and plays the steps.
 Played play(const PlayHooks &hooks);
+// Ends the running plug-in the way the firmware does (its regions, memory and
+// files taken back) and loads the file again on the same disk, the clock
+// where it was; false with the reason when the file does not load.
+bool reloadPlugin(const std::string &path, const sim::Config &cfg, sim::PluginInfo *info,
+                  std::string *error);
+
+// ---- The window -----------------------------------------------------------
+// False in a tapsim built without SDL2: --window is refused.
+bool windowBuilt();
+// Before the run starts its process: the record of the last frame, which
+// that process shares with tapsim.
+void windowPrepare(const Options &o);
+// In the run's process, before the plug-in is loaded: false with the reason
+// when no window can open.
+bool windowOpen(const Options &o, const sim::Config &cfg, std::string *error);
+// Once it is loaded: the window feeds the loop (the steps of the command line
+// first, then the keys pressed in it) and shows every frame.
+void windowAttach(const sim::PluginInfo &info, PlayHooks *hooks);
+// After the loop: the "plug-in ended" frame, the recording, and the window closed.
+void windowFinish(const Played &played);
+// After a run whose plug-in crashed or hung: the last frame with what
+// happened, until the user closes the window.
+void windowShowFault(const Options &o, const std::vector<std::string> &lines);
 
 // ---- The contained run ----------------------------------------------------
 // A crash or hang of the plug-in, where it happened.

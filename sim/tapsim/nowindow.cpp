@@ -1,0 +1,34 @@
+// tapsim built without SDL2: no window, and --window is refused.
+#include "tapsim.h"
+
+namespace tapsim
+{
+
+bool windowBuilt()
+{
+	return false;
+}
+
+void windowPrepare(const Options &)
+{
+}
+
+bool windowOpen(const Options &, const sim::Config &, std::string *error)
+{
+	*error = "this tapsim has no window";
+	return false;
+}
+
+void windowAttach(const sim::PluginInfo &, PlayHooks *)
+{
+}
+
+void windowFinish(const Played &)
+{
+}
+
+void windowShowFault(const Options &, const std::vector<std::string> &)
+{
+}
+
+} // namespace tapsim
