@@ -1,4 +1,5 @@
-# Two commands do everything on a fresh Debian 12 machine:
+# Three commands do everything on a fresh Debian 12 machine:
+#   make play   Chronavel in a window on the desktop, the keyboard as the remote
 #   make run    the simulated receiver plays the Chronavel demo on its demo disk
 #   make test   builds and runs every test, natively and under qemu-mipsel
 JOBS ?= $(shell nproc)
@@ -8,8 +9,9 @@ ASAN ?= build-asan
 RUN_DIR ?= $(BUILD)/run
 FUZZ_SECONDS ?= 60
 RUN_ARGS ?= --script data/demo.keys
+PLAY_ARGS ?= --scale 1
 
-.PHONY: all bootstrap native mipsel asan build run test test-native test-mipsel test-asan \
+.PHONY: all bootstrap native mipsel asan build play run test test-native test-mipsel test-asan \
 	package artwork fonts gallery languages bench fuzz format clean
 
 all: build
@@ -37,6 +39,11 @@ asan: bootstrap $(ASAN)/CMakeCache.txt
 	cmake --build $(ASAN) -j $(JOBS)
 
 build: native
+
+# A fresh demo disk each time; F12 shots land in build/play.
+play: native
+	rm -rf $(BUILD)/play && mkdir -p $(BUILD)/play
+	cd $(BUILD)/play && $(abspath $(BUILD))/tapsim --window --disk disk $(PLAY_ARGS)
 
 # The closing message is read from tapsim's report and the disk's DST.ini; it
 # comes also when tapsim fails, and make then fails with tapsim's exit code.

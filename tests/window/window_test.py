@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""tapsim --window in a real X server (Xvfb): keys go in as real key events
+(xdotool, through XTEST), pictures come out of the X server (import).
+
+  window_test.py TAPSIM FIXTURE_DIR CASE
+
+CASE menu:   Down, Right in the window give the screen tapsim writes for
+             --keys "Down Right", pixel for pixel at scale 2, and the same
+             globals; the session's --record replays to the same screens.
+CASE remote2: on a model with remote type 2, G (the green key) in the
+             window gives the screen of --keys Green: the window sends that
+             remote's code, which the plug-in translates back.
+CASE crash:  a plug-in that crashes on Ok: the window shows the crash and
+             tapsim ends with the crash's exit code.
+
+Exits 77 (skipped) only when no X server can be started.
+"""
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+NOW = "2025-06-01 12:00"
+SCALE = 2
+MARGIN = 32  # the TV frame around the picture, in picture pixels
+W, H = 720, 576
+
+
+class Failure(Exception):
+    pass
+
+
+def start_x(tmp):
+    for tool in ("Xvfb", "xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            print(f"SKIP: no X server can be started here: {tool} is not installed")
+            sys.exit(SKIP)
+    # Xvfb picks a free display itself and tells it through the pipe.
+    r, w = os.pipe()
+    log = open(os.path.join(tmp, "xvfb.log"), "wb")
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "1700x1400x24"],
+        pass_fds=(w,), stdout=log, stderr=log)
+    os.close(w)
+    number = b""
+    deadline = time.time() + 15
+    while not number.endswith(b"\n") and time.time() < deadline:
+        ready, _, _ = select.select([r], [], [], 0.5)
+        if ready:
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            number += chunk
+    os.close(r)
+    if not number.strip().isdigit():
+        xvfb.kill()
+        xvfb.wait()
+        print("SKIP: no X server can be started here: Xvfb did not come up")
+        sys.exit(SKIP)
+    return xvfb, ":" + number.decode().strip()
+
+
+def run(cmd, env=None, timeout=30, check=True):
+    p = subprocess.run(cmd, env=env, timeout=timeout, capture_output=True, text=True)
+    if check and p.returncode != 0:
+        raise Failure(f"{' '.join(cmd)} exited {p.returncode}:\n{p.stdout}{p.stderr}")
+    return p
+
+
+def find_window(env, name, proc):
+    """The id of the visible window whose title matches name."""
+    try:
+        p = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name], env=env,
+                timeout=20, check=False)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"no window named {name!r} within 20 s; tapsim: {proc.poll()}")
+    ids = p.stdout.split()
+    if not ids:
+        raise Failure(f"no window named {name!r}: {p.stderr}")
+    return ids[0]
+
+
+def keys(env, window, *names):
+    run(["xdotool", "windowfocus", "--sync", window], env=env)
+    for k in names:
+        run(["xdotool", "key", k], env=env)
+
+
+def rgb(path, env=None):
+    """Width, height and RGB bytes of a picture file."""
+    size = run(["identify", "-format", "%w %h", path]).stdout.split()
+    raw = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "rgb:-"],
+                         capture_output=True, timeout=30, check=True).stdout
+    return int(size[0]), int(size[1]), raw
+
+
+def window_picture(env, window, out):
+    run(["import", "-window", window, out], env=env)
+    return rgb(out)
+
+
+def scaled_rows(png):
+    """The rows of a 720 x 576 picture as the window shows them at SCALE."""
+    w, h, raw = rgb(png)
+    assert (w, h) == (W, H), png
+    rows = []
+    for y in range(H):
+        row = raw[y * W * 3:(y + 1) * W * 3]
+        wide = b"".join(row[x * 3:x * 3 + 3] * SCALE for x in range(W))
+        rows.extend([wide] * SCALE)
+    return rows
+
+
+def osd_differs(window_rgb, expected_rows):
+    """None when the window's OSD area is the expected picture, else the first
+    differing row (in window pixels)."""
+    fw, fh, raw = window_rgb
+    ox = oy = MARGIN * SCALE
+    if fw < ox + W * SCALE or fh < oy + H * SCALE:
+        return f"the window is {fw} x {fh}, too small"
+    for y, want in enumerate(expected_rows):
+        start = ((oy + y) * fw + ox) * 3
+        if raw[start:start + len(want)] != want:
+            return f"row {y} of the OSD"
+    return None
+
+
+def wait_for_screen(env, window, expected_rows, tmp, timeout=15):
+    deadline = time.time() + timeout
+    why = None
+    while time.time() < deadline:
+        why = osd_differs(window_picture(env, window, os.path.join(tmp, "window.png")),
+                          expected_rows)
+        if why is None:
+            return
+        time.sleep(0.2)
+    raise Failure(f"the window's OSD never matched the expected screen: {why} differs "
+                  f"(see {tmp}/window.png)")
+
+
+def finish(proc, timeout=20):
+    try:
+        out, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+        raise Failure(f"tapsim did not end within {timeout} s:\n{out}{err}")
+    return proc.returncode, out, err
+
+
+def case_menu(tapsim, env, tmp):
+    # The expected pictures and globals: the same keys without a window.
+    run([tapsim, "--now", NOW, "--disk", f"{tmp}/batch-disk", "--keys", "Down Right",
+         "--png", f"{tmp}/expected.png", "--report", f"{tmp}/expected.json"])
+    expected = scaled_rows(f"{tmp}/expected.png")
+
+    proc = subprocess.Popen(
+        [tapsim, "--window", "--scale", str(SCALE), "--now", NOW, "--disk", f"{tmp}/disk",
+         "--png-dir", f"{tmp}/shots", "--report", f"{tmp}/window.json", "--record",
+         f"{tmp}/session.keys"], env=env, cwd=tmp, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(env, "^Chronavel", proc)
+        title = run(["xdotool", "getwindowname", window], env=env).stdout.strip()
+        if "0x5A01" not in title or "2025-06-01 12:00:00" not in title:
+            raise Failure(f"the title does not name the model and the time: {title!r}")
+        keys(env, window, "Down", "Right")
+        wait_for_screen(env, window, expected, tmp)
+        # F12, then Exit and Ok (Yes): the plug-in ends and the window closes.
+        keys(env, window, "F12", "Escape", "Return")
+        code, out, err = finish(proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if code != 0:
+        raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
+    report = json.load(open(f"{tmp}/window.json"))
+    want = json.load(open(f"{tmp}/expected.json"))
+    if not report["exited"]:
+        raise Failure("the plug-in did not exit after Exit, Ok")
+    if report["globals"] != want["globals"]:
+        raise Failure(f"globals after Down, Right: {report['globals']} != {want['globals']}")
+    if not os.path.exists(f"{tmp}/shots/tapsim-shot-000.png"):
+        raise Failure(f"F12 wrote no tapsim-shot-000.png in --png-dir:\n{err}")
+    if rgb(f"{tmp}/shots/tapsim-shot-000.png")[2] != rgb(f"{tmp}/expected.png")[2]:
+        raise Failure("the F12 screenshot is not the screen after Down, Right")
+
+    # The recorded session, played without a window, gives the same screens.
+    script = open(f"{tmp}/session.keys").read()
+    for word in ("Down", "Right", "Exit", "Ok", "idle "):
+        if word not in script:
+            raise Failure(f"the recording lacks {word!r}:\n{script}")
+    run([tapsim, "--now", NOW, "--disk", f"{tmp}/replay-disk", "--script",
+         f"{tmp}/session.keys", "--png-dir", f"{tmp}/replay", "--report",
+         f"{tmp}/replay.json"])
+    shots = sorted(f for f in os.listdir(f"{tmp}/shots") if not f.startswith("tapsim-shot"))
+    replayed = sorted(os.listdir(f"{tmp}/replay"))
+    if shots != replayed or len(shots) != 5:
+        raise Failure(f"the replay's shots {replayed} are not the session's {shots}")
+    for name in shots:
+        if rgb(f"{tmp}/shots/{name}")[2] != rgb(f"{tmp}/replay/{name}")[2]:
+            raise Failure(f"the replay's {name} differs from the session's")
+    replay = json.load(open(f"{tmp}/replay.json"))
+    for field in ("events", "globals", "exited"):
+        if replay[field] != report[field]:
+            raise Failure(f"the replay's {field} {replay[field]} != {report[field]}")
+
+
+def case_remote2(tapsim, env, tmp):
+    model = ["--model", "0x5A04"]
+    run([tapsim, "--now", NOW, "--disk", f"{tmp}/batch-disk", "--keys", "Green",
+         "--png", f"{tmp}/expected.png"] + model)
+    expected = scaled_rows(f"{tmp}/expected.png")
+    proc = subprocess.Popen(
+        [tapsim, "--window", "--scale", str(SCALE), "--now", NOW, "--disk", f"{tmp}/disk"]
+        + model, env=env, cwd=tmp, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        text=True)
+    try:
+        window = find_window(env, "^Chronavel", proc)
+        keys(env, window, "g")
+        wait_for_screen(env, window, expected, tmp)
+        keys(env, window, "ctrl+q")
+        code, out, err = finish(proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if code != 0:
+        raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
+
+
+def case_crash(tapsim, fixtures, env, tmp):
+    proc = subprocess.Popen(
+        [tapsim, "--window", "--disk", f"{tmp}/disk", "--now", NOW,
+         os.path.join(fixtures, "nullderef.tap")], env=env, cwd=tmp,
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(env, "^Broken", proc)
+        keys(env, window, "Return")
+        fault = find_window(env, "crashed", proc)
+        keys(env, fault, "Escape")
+        code, out, err = finish(proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if code != 3 or "SIGSEGV" not in err:
+        raise Failure(f"the crash: exit {code}, stderr:\n{err}")
+
+
+def main():
+    tapsim, fixtures, case = sys.argv[1:4]
+    tmp = tempfile.mkdtemp(prefix="tapsim-window-")
+    xvfb, display = start_x(tmp)
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("WAYLAND_DISPLAY", None)
+    try:
+        if case == "menu":
+            case_menu(tapsim, env, tmp)
+        elif case == "remote2":
+            case_remote2(tapsim, env, tmp)
+        else:
+            case_crash(tapsim, fixtures, env, tmp)
+    except (Failure, subprocess.TimeoutExpired) as e:
+        print(f"FAIL ({case}): {e}")
+        return 1
+    finally:
+        xvfb.terminate()
+        try:
+            xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            xvfb.kill()
+    shutil.rmtree(tmp, ignore_errors=True)
+    print(f"ok ({case})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
