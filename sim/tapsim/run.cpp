@@ -188,6 +188,8 @@ int runChecked(const Options &o)
 		checkOutputFile("--png", o.png);
 	if (!o.report.empty())
 		checkOutputFile("--report", o.report);
+	if (!o.record.empty())
+		checkOutputFile("--record", o.record);
 	if (!o.pngDir.empty())
 		checkOutputDir("--png-dir", o.pngDir);
 	if (o.updateGolden)

@@ -10,6 +10,9 @@ CASE menu:   Down, Right in the window give the screen tapsim writes for
 CASE remote2: on a model with remote type 2, G (the green key) in the
              window gives the screen of --keys Green: the window sends that
              remote's code, which the plug-in translates back.
+CASE hold:    on the real clock, Down held for a second repeats, F5 reloads the
+             plug-in, and the recording (with its "wait" seconds and "reload")
+             replays to the same screens from the time its first line names.
 CASE crash:  a plug-in that crashes on Ok: the window shows the crash and
              tapsim ends with the crash's exit code.
 
@@ -235,6 +238,47 @@ def case_remote2(tapsim, env, tmp):
         raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
 
 
+def case_hold(tapsim, env, tmp):
+    proc = subprocess.Popen(
+        [tapsim, "--window", "--disk", f"{tmp}/disk", "--png-dir", f"{tmp}/shots",
+         "--record", f"{tmp}/session.keys"], env=env, cwd=tmp, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(env, "^Chronavel", proc)
+        run(["xdotool", "windowfocus", "--sync", window], env=env)
+        run(["xdotool", "keydown", "Down"], env=env)
+        time.sleep(1.0)
+        run(["xdotool", "keyup", "Down"], env=env)
+        time.sleep(1.2)
+        keys(env, window, "F5")
+        time.sleep(0.3)
+        keys(env, window, "Down", "ctrl+q")
+        code, out, err = finish(proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if code != 0:
+        raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
+    script = open(f"{tmp}/session.keys").read()
+    words = [line.split()[0] for line in script.splitlines()
+             if line.strip() and not line.startswith("#")]
+    # One press and its repeats: after half a second, then every 120 ms.
+    downs = words.index("reload") if "reload" in words else len(words)
+    if not 2 <= words[:downs].count("Down") <= 10 or "wait" not in words or \
+            words[-1] != "Down":
+        raise Failure(f"the recording of hold, F5, Down:\n{script}")
+    now = script.splitlines()[1].split('"')[1]
+    run([tapsim, "--now", now, "--disk", f"{tmp}/replay-disk", "--script",
+         f"{tmp}/session.keys", "--png-dir", f"{tmp}/replay"])
+    shots = sorted(os.listdir(f"{tmp}/shots"))
+    if shots != sorted(os.listdir(f"{tmp}/replay")) or not any("reload" in s for s in shots):
+        raise Failure(f"the replay's shots differ: {shots}")
+    for name in shots:
+        if rgb(f"{tmp}/shots/{name}")[2] != rgb(f"{tmp}/replay/{name}")[2]:
+            raise Failure(f"the replay's {name} differs from the session's")
+
+
 def case_crash(tapsim, fixtures, env, tmp):
     proc = subprocess.Popen(
         [tapsim, "--window", "--disk", f"{tmp}/disk", "--now", NOW,
@@ -263,6 +307,8 @@ def main():
     try:
         if case == "menu":
             case_menu(tapsim, env, tmp)
+        elif case == "hold":
+            case_hold(tapsim, env, tmp)
         elif case == "remote2":
             case_remote2(tapsim, env, tmp)
         else:
