@@ -265,8 +265,9 @@ def case_hold(tapsim, env, tmp):
              if line.strip() and not line.startswith("#")]
     # One press and its repeats: after half a second, then every 120 ms.
     downs = words.index("reload") if "reload" in words else len(words)
+    pressed = [w for w in words if w not in ("idle", "wait")]
     if not 2 <= words[:downs].count("Down") <= 10 or "wait" not in words or \
-            words[-1] != "Down":
+            pressed[-2:] != ["reload", "Down"]:
         raise Failure(f"the recording of hold, F5, Down:\n{script}")
     now = script.splitlines()[1].split('"')[1]
     run([tapsim, "--now", now, "--disk", f"{tmp}/replay-disk", "--script",
