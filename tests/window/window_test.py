@@ -13,6 +13,8 @@ CASE remote2: on a model with remote type 2, G (the green key) in the
 CASE hold:    on the real clock, Down held for a second repeats, F5 reloads the
              plug-in, and the recording (with its "wait" seconds and "reload")
              replays to the same screens from the time its first line names.
+CASE script:  --keys play in the window first and the plug-in's TAP_Exit closes
+             it: the same shots and globals as without a window.
 CASE crash:  a plug-in that crashes on Ok: the window shows the crash and
              tapsim ends with the crash's exit code.
 
@@ -280,6 +282,33 @@ def case_hold(tapsim, env, tmp):
             raise Failure(f"the replay's {name} differs from the session's")
 
 
+def case_script(tapsim, env, tmp):
+    keys_ = ["--now", NOW, "--keys", "Down Down Down Right Record Ok"]
+    run([tapsim, "--disk", f"{tmp}/batch-disk", "--png-dir", f"{tmp}/batch", "--report",
+         f"{tmp}/batch.json"] + keys_)
+    proc = subprocess.Popen(
+        [tapsim, "--window", "--disk", f"{tmp}/disk", "--png-dir", f"{tmp}/shots", "--report",
+         f"{tmp}/window.json"] + keys_, env=env, cwd=tmp, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, text=True)
+    code, out, err = finish(proc)
+    if code != 0:
+        raise Failure(f"tapsim --window --keys exited {code}:\n{out}{err}")
+    shots = sorted(os.listdir(f"{tmp}/shots"))
+    if shots != sorted(os.listdir(f"{tmp}/batch")):
+        raise Failure(f"the window's shots {shots} are not the batch run's")
+    for name in shots:
+        if rgb(f"{tmp}/shots/{name}")[2] != rgb(f"{tmp}/batch/{name}")[2]:
+            raise Failure(f"the window's {name} differs from the batch run's")
+    report = json.load(open(f"{tmp}/window.json"))
+    want = json.load(open(f"{tmp}/batch.json"))
+    for field in ("exited", "globals", "events"):
+        if report[field] != want[field]:
+            raise Failure(f"{field}: {report[field]} != {want[field]}")
+    saved = "/ProgramFiles/Settings/DST.ini"
+    if open(f"{tmp}/disk{saved}", "rb").read() != open(f"{tmp}/batch-disk{saved}", "rb").read():
+        raise Failure("the window's saved DST.ini differs from the batch run's")
+
+
 def case_crash(tapsim, fixtures, env, tmp):
     proc = subprocess.Popen(
         [tapsim, "--window", "--disk", f"{tmp}/disk", "--now", NOW,
@@ -308,6 +337,8 @@ def main():
     try:
         if case == "menu":
             case_menu(tapsim, env, tmp)
+        elif case == "script":
+            case_script(tapsim, env, tmp)
         elif case == "hold":
             case_hold(tapsim, env, tmp)
         elif case == "remote2":
