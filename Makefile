@@ -12,7 +12,7 @@ RUN_ARGS ?= --script data/demo.keys
 PLAY_ARGS ?= --scale 1
 
 .PHONY: all bootstrap native mipsel asan build play run test test-native test-mipsel test-asan \
-	package artwork fonts gallery languages bench fuzz format clean
+	package artwork fonts gallery languages docs golden bench fuzz format clean
 
 all: build
 
@@ -86,6 +86,15 @@ fonts: native
 # Sample texts, every picture and the message window: build/gallery.png.
 gallery: native
 	cmake --build $(BUILD) --target gallery
+
+# The README's pictures docs/*.png, drawn anew (tests hold them to the build).
+docs: native
+	cmake --build $(BUILD) --target docs
+
+# The end-to-end suite's golden screenshots tests/golden/*.png, drawn anew;
+# look at what changed before committing them.
+golden: native
+	CHRONAVEL_UPDATE_GOLDEN=1 ctest --test-dir $(BUILD) -R '^e2e\.Golden\.' --output-on-failure
 
 # The menu in each of the 17 languages of Chronavel.lng: build/languages.png.
 languages: native

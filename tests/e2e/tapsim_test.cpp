@@ -429,4 +429,65 @@ TEST(Tapsim, StartsEachShotFolderAfreshAndSaysWhenTheOsdIsEmpty)
 	EXPECT_TRUE(has(r.err, "the OSD was empty at the end")) << r.err;
 }
 
+// --compare holds every shot to the picture of its name; a difference
+// beyond --tolerance is exit 8 with the pixels marked beside the shot.
+TEST(Tapsim, ComparesEachShotWithItsGoldenPicture)
+{
+	TempDir tmp;
+	if (!sim::writePng(tmp / "probe.png", std::vector<uint32_t>(4), 2, 2))
+		GTEST_SKIP() << "this build writes no PNG files";
+	std::string gold = tmp / "gold", shots = tmp / "shots", report = tmp / "report.json";
+	auto run = [&](const std::string &keys, std::vector<std::string> more) {
+		std::vector<std::string> args = {"--disk",    tmp / "disk", "--keys",    keys,
+		                                 "--png-dir", shots,        "--compare", gold,
+		                                 "--report",  report};
+		args.insert(args.end(), more.begin(), more.end());
+		args.push_back(PLUGIN_PATH);
+		return tapsim(args, tmp);
+	};
+	Result made = run("Down", {"--update-golden"});
+	ASSERT_EQ(made.status, 0) << made.err;
+	EXPECT_EQ(readReport(report, tmp)["golden.updated"], "2");
+	EXPECT_TRUE(fs::exists(gold + "/000-start.png"));
+	EXPECT_TRUE(fs::exists(gold + "/001-Down.png"));
+	Result same = run("Down", {});
+	EXPECT_EQ(same.status, 0) << same.err;
+	EXPECT_EQ(readReport(report, tmp)["golden.compared"], "2");
+
+	// One pixel of the golden shot changed by 40 in green.
+	std::vector<uint32_t> px;
+	int w = 0, h = 0;
+	std::string error;
+	ASSERT_TRUE(sim::readPng(gold + "/001-Down.png", &px, &w, &h, &error)) << error;
+	uint32_t &p = px[size_t(20) * w + 10];
+	p = (p & 0xFFFF00FF) | ((p >> 8 & 0xFF) < 128 ? (p >> 8 & 0xFF) + 40 : (p >> 8 & 0xFF) - 40)
+	                               << 8;
+	ASSERT_TRUE(sim::writePng(gold + "/001-Down.png", px, w, h));
+	Result differs = run("Down", {});
+	EXPECT_EQ(differs.status, 8) << differs.err;
+	EXPECT_TRUE(has(differs.err, "001-Down.png: 1 pixels differ from")) << differs.err;
+	EXPECT_TRUE(has(differs.err, "the first at (10, 20)")) << differs.err;
+	auto rep = readReport(report, tmp);
+	EXPECT_EQ(rep["outcome"], "\"golden_differs\"");
+	EXPECT_EQ(rep["golden.failures#"], "1");
+	EXPECT_EQ(rep["golden.failures.0.first.x"], "10");
+	EXPECT_EQ(rep["golden.failures.0.first.y"], "20");
+	EXPECT_EQ(rep["golden.failures.0.differing_pixels"], "1");
+	std::vector<uint32_t> diff;
+	ASSERT_TRUE(sim::readPng(shots + "/001-Down.diff.png", &diff, &w, &h, &error)) << error;
+	EXPECT_EQ(diff[size_t(20) * w + 10], 0xFFFF00FFu);
+	EXPECT_NE(diff[size_t(20) * w + 11], 0xFFFF00FFu);
+
+	EXPECT_EQ(run("Down", {"--tolerance", "40"}).status, 0);
+	EXPECT_EQ(run("Down", {"--tolerance", "39"}).status, 8);
+	// A shot without a golden picture, and a golden picture the run no
+	// longer takes, fail too.
+	Result more = run("Down Up", {"--tolerance", "40"});
+	EXPECT_EQ(more.status, 8);
+	EXPECT_TRUE(has(more.err, "002-Up.png: no golden picture")) << more.err;
+	Result fewer = run("", {});
+	EXPECT_EQ(fewer.status, 8);
+	EXPECT_TRUE(has(fewer.err, "001-Down.png: the run took no such shot")) << fewer.err;
+}
+
 } // namespace
