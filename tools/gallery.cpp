@@ -336,6 +336,9 @@ int main(int argc, char **argv)
 	for (Slot &s : slots)
 		FMUC_FreeFontFile(&s.font);
 
+	// Take back what the plug-in left open, as the firmware does when a TAP
+	// ends, before its disk goes.
+	sim::reset(cfg);
 	std::error_code ec;
 	std::filesystem::remove_all(tmpl, ec);
 	if (!sim::writePng(argv[1], sheet, sheetW, sheetH)) {

@@ -53,6 +53,7 @@ struct Where {
 	volatile int64_t sinceMs;
 	volatile int keyLen;
 	char key[48];
+	volatile long stepsTaken; // of the run's steps
 };
 Where *where = nullptr;
 int channel = -1;
@@ -328,6 +329,7 @@ void writePng(const std::string &file)
 		if (next >= o.steps.size())
 			return false;
 		*step = o.steps[next++];
+		where->stepsTaken = long(next);
 		return true;
 	};
 	hooks.begin = [](Call call, long event, const std::string &key) {
@@ -743,6 +745,11 @@ Outcome runContained(const Options &o, const sim::Config &cfg, const std::string
 	}
 	if (out.hung.happened)
 		out.events = out.hung.event;
+	// The keys a run that broke off never played.
+	if (!out.finished)
+		for (size_t i = size_t(where->stepsTaken); i < o.steps.size(); i++)
+			if (o.steps[i].kind == Step::Key)
+				out.keysUnplayed.push_back(o.steps[i].label);
 	munmap(shared, sizeof(Where));
 	where = nullptr;
 	close(fds[0]);

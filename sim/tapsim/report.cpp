@@ -276,7 +276,7 @@ void printSummary(const Outcome &out, const GoldenResult &gold, int exitCode)
 		std::string keys;
 		for (const std::string &k : out.keysUnplayed)
 			keys += " " + k;
-		std::printf("unplayed:%s (after TAP_Exit)\n", keys.c_str());
+		std::printf("unplayed:%s\n", keys.c_str());
 	}
 	if (gold.used)
 		std::printf("golden:   %d compared, %d updated, %zu failed\n", gold.compared,

@@ -152,8 +152,8 @@ void tellStderr(const Options &o, const Outcome &out, const GoldenResult &gold)
 		std::string keys;
 		for (const std::string &k : out.keysUnplayed)
 			keys += " " + k;
-		std::fprintf(stderr, "tapsim: the plug-in exited; keys not played:%s\n",
-		             keys.c_str());
+		std::fprintf(stderr, "tapsim: the plug-in %s; keys not played:%s\n",
+		             out.finished ? "exited" : "stopped", keys.c_str());
 	}
 	if (out.finished && out.osdEmpty && !out.shots.empty())
 		std::fprintf(stderr, "tapsim: the OSD was empty at the end: %s shows no region\n",
