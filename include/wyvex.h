@@ -56,6 +56,11 @@ void *FIS_vCurTapTask(void);
 void *FIS_vOsdMap(void);
 void *FIS_fwAppl_ConvertToValidUTF8Str(void);
 
+/* The addresses found, kept for the program's life; null until found. */
+extern void **TimeInfoAddress;
+extern void *TAPTableAddress, *CurTapTaskAddress, *OsdMapAddress;
+extern void *ConvertToValidUTF8StrAddress;
+
 /* ---- timekeeping: receiver model table --------------------------------- */
 
 #define ST_TMSS 5
@@ -109,6 +114,9 @@ int HDD_TAP_PushDir(void);
 int HDD_TAP_PopDir(void);
 int HDD_ChangeDir(const char *path);
 int HDD_TAP_GetCurrentDir(char *buffer);
+
+/* TAP_Hdd_ChangeDir's success value, learnt on the first change. */
+extern int ReturnTypeToBeChecked, ChDirSuccessful;
 
 /* ---- settings: INI engine ---------------------------------------------- */
 
@@ -422,6 +430,8 @@ int isUTF8Char(const char *p, byte *length);
 dword UTF8ToUTF32(const char *p, byte *length);
 byte UTF32ToUTF8(dword codePoint, char *out, byte *length);
 int isUTFFirmware(void);
+/* The firmware kind, asked once. */
+extern int FirstCall, UTFFirmware;
 
 /* ---- textenc: UTF-8 string helpers -------------------------------------- */
 

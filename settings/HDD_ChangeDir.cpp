@@ -4,8 +4,8 @@
 
 #define UTF8_PATH_SIZE 256
 
-static int ReturnTypeToBeChecked = 1;
-static int ChDirSuccessful = 0;
+int ReturnTypeToBeChecked = 1;
+int ChDirSuccessful = 0;
 
 /* Firmwares differ in what TAP_Hdd_ChangeDir returns on success. Whatever it
  * returns for "/ProgramFiles", which every receiver has, is the success value.

@@ -1,8 +1,8 @@
 #include "wyvex.h"
 
 /* The firmware does not change under a running plug-in: ask once. */
-static int FirstCall = 1;
-static int UTFFirmware;
+int FirstCall = 1;
+int UTFFirmware = 0;
 
 int isUTFFirmware(void)
 {

@@ -1,6 +1,6 @@
 #include "wyvex.h"
 
-static void *ConvertToValidUTF8StrAddress;
+void *ConvertToValidUTF8StrAddress = NULL;
 
 void *FIS_fwAppl_ConvertToValidUTF8Str(void)
 {

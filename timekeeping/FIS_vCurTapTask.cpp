@@ -1,6 +1,6 @@
 #include "wyvex.h"
 
-static void *CurTapTaskAddress;
+void *CurTapTaskAddress = NULL;
 
 void *FIS_vCurTapTask(void)
 {

@@ -1,6 +1,6 @@
 #include "wyvex.h"
 
-static void **TimeInfoAddress;
+void **TimeInfoAddress = NULL;
 
 /* The firmware variable holds a pointer to its time-setting block; the block
  * may move, so the variable is read at every call. */

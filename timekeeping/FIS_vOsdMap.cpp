@@ -1,6 +1,6 @@
 #include "wyvex.h"
 
-static void *OsdMapAddress;
+void *OsdMapAddress = NULL;
 
 void *FIS_vOsdMap(void)
 {

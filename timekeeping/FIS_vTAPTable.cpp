@@ -1,6 +1,6 @@
 #include "wyvex.h"
 
-static void *TAPTableAddress;
+void *TAPTableAddress = NULL;
 
 void *FIS_vTAPTable(void)
 {
