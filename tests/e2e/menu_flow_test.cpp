@@ -291,7 +291,8 @@ TEST_F(Flow, YesOnTheExitQuestionLeavesWithoutWriting)
 	EXPECT_EQ(boxRgn(), 0);
 	EXPECT_TRUE(sim::normalMode());
 	EXPECT_FALSE(sim::exited());
-	sim::idle();
+	// The event that ends the program goes on to the receiver.
+	EXPECT_EQ(sim::sendKey(kDown), kDown);
 	EXPECT_TRUE(sim::exited());
 	EXPECT_EQ(dstIni(), file);
 }
@@ -318,7 +319,7 @@ TEST_P(SaveKey, YesOnTheSaveQuestionWritesTheRuleAndEnds)
 	EXPECT_EQ(osdRgn(), 0);
 	EXPECT_EQ(dstIni(), "DefaultRule=Europe\r\nDSTStartRule=2,6,10,03:00\r\n"
 	                    "DSTEndRule=1,6,4,03:59\r\n");
-	sim::sendKey(kDown);
+	EXPECT_EQ(sim::sendKey(kDown), kDown);
 	EXPECT_TRUE(sim::exited());
 }
 

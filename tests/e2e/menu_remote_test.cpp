@@ -1,6 +1,8 @@
 // The key hook in front of the plug-in: on remote type 2 the colour and page
 // keys reach the menu under the codes it expects; without the firmware's TAP
 // table the plug-in runs unhooked.
+#include <vector>
+
 #include "menu_session.h"
 
 namespace
@@ -131,6 +133,100 @@ TEST_F(Remote, TypeOneKeysPassUntranslatedThroughTheHook)
 	EXPECT_EQ(state(), 1);
 	EXPECT_EQ(sim::sendKey(0x10024), 0u); // green: save question
 	EXPECT_EQ(state(), 3);
+}
+
+// What the hook hands on, recorded in place of the plug-in's handler.
+struct Delivered {
+	word event;
+	dword param1, param2;
+};
+std::vector<Delivered> delivered;
+
+dword recorder(word event, dword param1, dword param2)
+{
+	delivered.push_back({event, param1, param2});
+	return param1;
+}
+
+// The whole key map of remote type 2, and codes outside it, with a flag bit
+// and a param2 of their own: on remote type 1 every code passes unchanged.
+class RemoteMap : public Remote, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(RemoteMap, TheHookDeliversTheMappedCodeAndParam2)
+{
+	const int remoteType = GetParam();
+	cfg.model = remoteType == 2 ? modelsWithRemote(2).at(0) : sim::kDefaultModel;
+	start();
+	ASSERT_EQ(*sym<int>("RemoteType"), remoteType);
+	typedef int (*KeyTranslateFn)(int, TapEventHandlerFn);
+	KeyTranslateFn keyTranslate = (KeyTranslateFn)sim::pluginSymbol("KeyTranslate");
+	TapEventHandlerFn handlerFn = (TapEventHandlerFn)sim::pluginSymbol("TAP_EventHandler");
+	ASSERT_EQ(keyTranslate(0, handlerFn), 1);
+	sim::currentTapTask()->eventHandler = recorder;
+	ASSERT_EQ(keyTranslate(1, recorder), 1);
+
+	const struct {
+		dword pressed, translated;
+	} keys[] = {
+	        {0x10024, 0x10048}, {0x10025, 0x10045}, {0x10026, 0x10046}, {0x1003E, 0x10049},
+	        {0x1003F, 0x10047}, {0x10045, 0x10044}, {0x10047, 0x1003F}, {0x10048, 0x10024},
+	        {0x10049, 0x10025}, {0x1004A, 0x10026}, {0x10044, 0x10044}, {0x10046, 0x10046},
+	        {0x1000B, 0x1000B}, {0x1001E, 0x1001E}, {0x10017, 0x10017},
+	};
+	dword param2 = 0xABC00000;
+	for (const auto &k : keys) {
+		SCOPED_TRACE(testing::Message() << std::hex << k.pressed);
+		delivered.clear();
+		param2++;
+		EXPECT_EQ(sim::sendEvent(EVT_KEY, k.pressed | 0x40000, param2),
+		          k.pressed | 0x40000);
+		ASSERT_EQ(delivered.size(), 1u);
+		EXPECT_EQ(delivered[0].event, EVT_KEY);
+		EXPECT_EQ(delivered[0].param1,
+		          (remoteType == 2 ? k.translated : k.pressed) | 0x40000);
+		EXPECT_EQ(delivered[0].param2, param2);
+	}
+	ASSERT_EQ(keyTranslate(0, recorder), 1);
+	sim::currentTapTask()->eventHandler = handlerFn;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RemoteMap, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int> &info) {
+	                         return "Type" + std::to_string(info.param);
+                         });
+
+// The first record of the receiver's model in the model table names its
+// remote control, whatever records follow.
+TEST_F(Remote, TheFirstRecordOfTheModelGivesTheRemoteType)
+{
+	const int model = modelsWithRemote(2).at(0);
+	const std::string dat = readFile(disk.settings() / "FirmwareTMS.dat");
+	std::string record;
+	for (size_t at = 20; at + 348 <= dat.size(); at += 348)
+		if ((uint8_t(dat[at]) | uint8_t(dat[at + 1]) << 8) == model) {
+			record = dat.substr(at, 348);
+			break;
+		}
+	ASSERT_EQ(record.size(), 348u);
+	auto withRemote = [&](int type) {
+		std::string r = record;
+		for (int i = 0; i < 4; i++)
+			r[320 + i] = char(i ? 0 : type);
+		return r;
+	};
+	for (int first : {2, 1, 3}) {
+		SCOPED_TRACE(first);
+		std::string table = dat.substr(0, 20);
+		table[12] = 2, table[13] = table[14] = table[15] = 0;
+		table += withRemote(first) + withRemote(first == 2 ? 1 : 2);
+		ASSERT_TRUE(writeFile(disk.settings() / "FirmwareTMS.dat", table));
+		cfg.model = model;
+		start();
+		EXPECT_EQ(*sym<int>("RemoteType"), first);
+		sim::unloadPlugin();
+	}
 }
 
 class WithoutFirmware : public Session, public ::testing::WithParamInterface<const char *>
