@@ -2,6 +2,7 @@
 // the cursor bar with its value arrows, separators, the scroll bar and the
 // button bar. Block fonts make every text a solid rectangle of 3 x 4 pixels
 // per character, drawn at its exact position.
+#include <algorithm>
 #include <cstring>
 
 #include "fixture.h"
@@ -140,6 +141,71 @@ TEST_F(Render, NumbersBeyondNinetyNineWidenTheNumberColumn)
 		EXPECT_EQ(rowInk(row, kWhite, c.nameX, 350), textBox(c.nameX, y, 2)) << c.item;
 	}
 	OSDMenuDestroy();
+}
+
+// A UFNT file of the printable ASCII characters, each 4 pixels high and as
+// wide as the function says.
+std::string fontOfWidths(int (*width)(int codePoint))
+{
+	const int first = 0x20, last = 0x7E, n = last - first + 1;
+	std::string s = "UFNT", bitmaps;
+	menutest::put32(s, n);
+	uint32_t offset = 8 + 12 * n;
+	for (int cp = first; cp <= last; cp++) {
+		menutest::put32(s, cp);
+		menutest::put32(s, offset);
+		menutest::put16(s, width(cp));
+		menutest::put16(s, kBlockH);
+		offset += width(cp) * kBlockH;
+		bitmaps += std::string(size_t(width(cp)) * kBlockH, char(0xFF));
+	}
+	return s + bitmaps;
+}
+
+// Title, subtitle, button labels and item numbers each stop at their own
+// limit. In the title, subtitle and label fonts W is 3 pixels wide and every
+// other character 1, so that a cut text ends exactly at its limit; in the
+// number font "01", "100" and "1000" are exactly as wide as their columns.
+TEST_F(Render, TextsStopAtTheirLimits)
+{
+	auto narrow = [](int cp) { return cp == 'W' ? 3 : 1; };
+	auto digits = [](int cp) { return cp == '0' ? 10 : cp == '1' ? 19 : 3; };
+	for (const char *name : {"Calibri_20.ufnt", "Calibri_16.ufnt", "Calibri_12.ufnt"})
+		ASSERT_TRUE(menutest::writeFile(disk.fonts() / name, fontOfWidths(narrow)));
+	ASSERT_TRUE(menutest::writeFile(disk.fonts() / "Calibri_14.ufnt", fontOfWidths(digits)));
+	const struct {
+		std::string title;
+		int titleWidth;
+	} titles[] = {{std::string(120, 'W') + std::string(10, 'i'), 370},
+	              {std::string(200, 'W') + std::string(55, 'i'), 655}};
+	const std::string label = std::string(190, 'W') + std::string(65, 'b');
+	for (const auto &t : titles) {
+		SCOPED_TRACE(t.titleWidth);
+		OSDMenuInitialize(1, 1, 0, t.title.c_str(), std::string(255, 's').c_str());
+		for (int k = 0; k < 1000; k++)
+			OSDMenuItemAdd("ab", "v", 1, 0, k);
+		OSDMenuButtonAdd(2, 17, label.c_str());
+		for (int item : {0, 99, 999}) {
+			SCOPED_TRACE(item);
+			menu().currentItem = item;
+			OSDMenuUpdate(0);
+			const sim::Region *r = menuRegion();
+			EXPECT_EQ(inkBox(r, 0xFFE6E6FA, 0, 0, 720, 60),
+			          (Box{53, 37, std::min(t.titleWidth, 658 - 53), kBlockH}));
+			int start = 58 + t.titleWidth;
+			EXPECT_EQ(inkBox(r, 0xFF666666, 0, 0, 720, 95),
+			          start < 658 ? (Box{start, 49, 658 - 1 - start, kBlockH}) : Box{});
+			const MenuButton &b = menu().buttons[0];
+			int labelX = b.x + b.icon->width + 2;
+			EXPECT_EQ(inkBox(r, 0xFFE6E6FA, 0, 500, 720, 530),
+			          (Box{labelX, 511, 670 - labelX, kBlockH}));
+			int row = item - menu().firstVisibleItem;
+			int end = item < 99 ? 100 : item < 999 ? 110 : 120;
+			EXPECT_EQ(rowInk(row, kWhite, 60, end + 1),
+			          (Box{71, 101 + 37 * row, end - 71, kBlockH}));
+		}
+		OSDMenuDestroy();
+	}
 }
 
 TEST_F(Render, ALongNameEndsBeforeTheValueColumn)
