@@ -165,11 +165,12 @@ std::string fontOfWidths(int (*width)(int codePoint))
 // Title, subtitle, button labels and item numbers each stop at their own
 // limit. In the title, subtitle and label fonts W is 3 pixels wide and every
 // other character 1, so that a cut text ends exactly at its limit; in the
-// number font "01", "100" and "1000" are exactly as wide as their columns.
+// number font "01", "100" and "1000" are exactly as wide as their columns,
+// and "02", "102" and "1002" lose their last digit.
 TEST_F(Render, TextsStopAtTheirLimits)
 {
 	auto narrow = [](int cp) { return cp == 'W' ? 3 : 1; };
-	auto digits = [](int cp) { return cp == '0' ? 10 : cp == '1' ? 19 : 3; };
+	auto digits = [](int cp) { return cp == '0' ? 10 : cp == '1' ? 19 : cp == '2' ? 20 : 3; };
 	for (const char *name : {"Calibri_20.ufnt", "Calibri_16.ufnt", "Calibri_12.ufnt"})
 		ASSERT_TRUE(menutest::writeFile(disk.fonts() / name, fontOfWidths(narrow)));
 	ASSERT_TRUE(menutest::writeFile(disk.fonts() / "Calibri_14.ufnt", fontOfWidths(digits)));
@@ -182,12 +183,15 @@ TEST_F(Render, TextsStopAtTheirLimits)
 	for (const auto &t : titles) {
 		SCOPED_TRACE(t.titleWidth);
 		OSDMenuInitialize(1, 1, 0, t.title.c_str(), std::string(255, 's').c_str());
-		for (int k = 0; k < 1000; k++)
+		for (int k = 0; k < 1002; k++)
 			OSDMenuItemAdd("ab", "v", 1, 0, k);
 		OSDMenuButtonAdd(2, 17, label.c_str());
-		for (int item : {0, 99, 999}) {
-			SCOPED_TRACE(item);
-			menu().currentItem = item;
+		const struct {
+			int item, numberWidth;
+		} rows[] = {{0, 29}, {1, 10}, {99, 39}, {101, 29}, {999, 49}, {1001, 39}};
+		for (const auto &row : rows) {
+			SCOPED_TRACE(row.item);
+			menu().currentItem = row.item;
 			OSDMenuUpdate(0);
 			const sim::Region *r = menuRegion();
 			EXPECT_EQ(inkBox(r, 0xFFE6E6FA, 0, 0, 720, 60),
@@ -199,10 +203,10 @@ TEST_F(Render, TextsStopAtTheirLimits)
 			int labelX = b.x + b.icon->width + 2;
 			EXPECT_EQ(inkBox(r, 0xFFE6E6FA, 0, 500, 720, 530),
 			          (Box{labelX, 511, 670 - labelX, kBlockH}));
-			int row = item - menu().firstVisibleItem;
-			int end = item < 99 ? 100 : item < 999 ? 110 : 120;
-			EXPECT_EQ(rowInk(row, kWhite, 60, end + 1),
-			          (Box{71, 101 + 37 * row, end - 71, kBlockH}));
+			int line = row.item - menu().firstVisibleItem;
+			int column = row.item < 99 ? 100 : row.item < 999 ? 110 : 120;
+			EXPECT_EQ(rowInk(line, kWhite, 60, column + 1),
+			          (Box{71, 101 + 37 * line, row.numberWidth, kBlockH}));
 		}
 		OSDMenuDestroy();
 	}
