@@ -164,6 +164,50 @@ TEST_F(MessageBoxTest, TheBoxIsCentredOnTheScreenOverItsBackground)
 	EXPECT_EQ(sim::mem().liveBlocks, 0) << "fonts freed, nothing saved";
 }
 
+// Closing the menu shows the screen without it at once; while a box is still
+// shown the receiver does not get the screen back until the box closes too.
+TEST_F(MessageBoxTest, ClosingTheMenuShowsItGoneAndLeavesABoxItsScreen)
+{
+	const std::vector<uint32_t> black(720 * 576, 0xFF000000);
+	for (bool withBox : {false, true}) {
+		SCOPED_TRACE(withBox);
+		OSDMenuInitialize(1, 1, 1, "T", "S");
+		OSDMenuItemAdd("a", "b", 1, 1, 0);
+		OSDMenuUpdate(0);
+		if (withBox)
+			openBox("Q", {"Yes", "No"});
+		std::vector<uint32_t> box;
+		if (withBox)
+			box = boxRegion()->px;
+		int syncs = sim::syncCount();
+		OSDMenuDestroy();
+		EXPECT_EQ(sim::syncCount(), syncs + 1);
+		EXPECT_EQ(sim::normalMode(), !withBox);
+		if (!withBox) {
+			EXPECT_EQ(sim::screen(), black);
+			continue;
+		}
+		// Only the box is left on the screen.
+		const sim::Region *r = boxRegion();
+		ASSERT_NE(r, nullptr);
+		int wrong = 0;
+		for (int y = 0; y < 576; y++)
+			for (int x = 0; x < 720; x++) {
+				bool in = x >= r->x && x < r->x + r->w && y >= r->y &&
+				          y < r->y + r->h;
+				uint32_t under = 0xFF000000;
+				uint32_t want =
+				        in ? box[size_t(y - r->y) * r->w + (x - r->x)] : under;
+				if (in && want >> 24 != 0xFF)
+					continue; // the corners, blended over black
+				wrong += sim::screen()[size_t(y) * 720 + x] != want;
+			}
+		EXPECT_EQ(wrong, 0);
+		OSDMenuMessageBoxDestroy();
+		EXPECT_TRUE(sim::normalMode());
+	}
+}
+
 TEST_F(MessageBoxTest, MenuPixelsUnderTheBoxAreSavedOnceAndPutBack)
 {
 	build(std::string(14, 'S'), true, true);
