@@ -134,6 +134,31 @@ TEST_F(FontTest, DamagedFilesAreRefused)
 	}
 }
 
+// Whatever the load's outcome, the caller is back in its own folder.
+TEST_F(FontTest, EveryLoadLeavesTheCallersFolder)
+{
+	install("good.ufnt", ufnt(fonttest::boxGlyphs()));
+	install("bad.ufnt", "UFNX");
+	const struct {
+		const char *name;
+		int allocFails, loaded;
+	} cases[] = {{"good.ufnt", 0, 1},
+	             {"bad.ufnt", 0, 0},
+	             {"none.ufnt", 0, 0},
+	             {"good.ufnt", 1, 0},
+	             {"good.ufnt", 2, 0}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.name << ", allocation " << c.allocFails);
+		ASSERT_EQ(HDD_ChangeDir("/ProgramFiles/Settings"), 1);
+		sim::failAlloc(c.allocFails);
+		EXPECT_EQ(FMUC_LoadFontFile(c.name, &font), c.loaded);
+		sim::failAlloc(0);
+		EXPECT_EQ(sim::currentDir(), "/ProgramFiles/Settings");
+		EXPECT_EQ(TAPDirStackDepth, -1);
+		FMUC_FreeFontFile(&font);
+	}
+}
+
 // Bitmaps that end exactly at the end of the file, and empty ones there,
 // are inside it.
 TEST_F(FontTest, BitmapsUpToTheLastByteLoad)
