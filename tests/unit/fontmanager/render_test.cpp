@@ -88,6 +88,10 @@ TEST_F(DrawTest, Fitting)
 	        {"WA", 10, 30, FIT_CUT, ALIGN_LEFT, "", ""},
 	        {"WA", 10, 30, FIT_ELLIPSIS, ALIGN_LEFT, "", ""},
 	        {"WAB", 10, 30, FIT_ELLIPSIS, ALIGN_LEFT, "", ""},
+	        // A last character without a glyph cuts nothing: the fitting
+	        // stops, and a text that does not fit is not drawn.
+	        {"ABAB\xE2\x82\xAC", 10, 22, FIT_CUT, ALIGN_LEFT, "", ""},
+	        {"ABAB\xE2\x82\xAC", 10, 23, FIT_ELLIPSIS, ALIGN_LEFT, "", ""},
 	};
 	for (const Case &c : cases) {
 		TAP_Osd_FillBox(rgn, 0, 0, kW, kH, kBackground);
