@@ -118,6 +118,33 @@ TEST_F(Prims, CreateWarnsInOrderAndStillCallsTheHost)
 	}
 }
 
+// Every result below 128 is reported, and handed back unchanged: a host may
+// give small numbers as well as negative ones for a region it did not make.
+int hostResult;
+int createGiving(dword, dword, dword, dword, byte, dword)
+{
+	return hostResult;
+}
+
+TEST_F(Prims, CreateReportsEveryResultBelow128)
+{
+	auto *const host = TAP_Osd_Create;
+	TAP_Osd_Create = createGiving;
+	for (int result : {-1, 0, 1, 127, 128, 200}) {
+		SCOPED_TRACE(result);
+		sim::reset(cfg);
+		hostResult = result;
+		EXPECT_EQ(TAP_Osd_Create_Chk("caller", 0, 0, 10, 10, 0, 0), result);
+		std::vector<std::string> expected;
+		if (result < 128)
+			expected.push_back(
+			        "TAP_Osd_Create_Chk Warning: TAP_Osd_Create() returned " +
+			        std::to_string(result) + " @ caller");
+		EXPECT_EQ(warnings(), expected);
+	}
+	TAP_Osd_Create = host;
+}
+
 TEST_F(Prims, FillBoxWarnsInOrderAndStillFills)
 {
 	int rgn = TAP_Osd_Create(0, 0, 720, 576, 0, 0);
