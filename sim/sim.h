@@ -31,6 +31,7 @@ struct Config {
 	int tzOffsetMinutes = 60;         // firmware time zone, minutes east of UTC
 	bool dst = false;                 // firmware DST flag (dstState 3 when on)
 	bool chdirSuccessNonZero = true;  // TAP_Hdd_ChangeDir: 1/0 or 0/-1
+	int consoleDevice = 3;            // the debug console is /dev/pts/N; lower ones fail
 	std::vector<std::string> without; // firmware symbols and optional host operations left out
 };
 

@@ -22,9 +22,6 @@ namespace sim
 namespace
 {
 
-// Devices below this number "fail to open", so the search loop is exercised.
-constexpr int kConsolePts = 3;
-
 struct Console {
 	int fd = -1; // the device's storage; the plug-in gets dup()s of it
 	off_t drained = 0;
@@ -102,7 +99,8 @@ int openPath(const char *path, int flags, mode_t mode)
 {
 	if (path) {
 		int n = ptsNumber(path);
-		if (n == kConsolePts) {
+		// The others "fail to open", so the search loop is exercised.
+		if (n == config().consoleDevice) {
 			int fd = store();
 			return fd < 0 ? -1 : dup(fd);
 		}

@@ -175,6 +175,18 @@ TEST_F(DiagTest, OneFailedFileOperationKeepsTheOldEntries)
 	}
 }
 
+// The console is the first of /dev/pts/0 to /dev/pts/19 that opens.
+TEST_F(DiagTest, PrintNetTriesTwentyDevices)
+{
+	for (int device : {0, 3, 19, 20}) {
+		SCOPED_TRACE(device);
+		cfg.consoleDevice = device;
+		start();
+		PrintNet("x");
+		EXPECT_EQ(sim::consoleBytes(), device < 20 ? "x\0"s : "");
+	}
+}
+
 TEST_F(DiagTest, PrintNetSendsTheTextWithItsNul)
 {
 	start();
