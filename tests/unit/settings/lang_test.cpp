@@ -118,6 +118,24 @@ TEST_F(LangTest, LongValuesAreCutBetweenCharacters)
 		EXPECT_EQ(std::string(LangGetString(dword(i))), cases[i].loaded) << i;
 }
 
+// Each receiver language reads the texts of its own code.
+TEST_F(LangTest, EachReceiverLanguageReadsItsOwnCode)
+{
+	const char *const codes[20] = {"en", "fr", "de", "it", "es", "ar", "el", "tr", "da", "sv",
+	                               "no", "nl", "ru", "pl", "fa", "fi", "sk", "th", "cs", "bg"};
+	std::string file;
+	for (const char *code : codes)
+		file += std::string(code) + "_000=" + code + "\r\n";
+	put("/ProgramFiles/Settings/t.lng", file);
+	for (int index = 0; index < 20; index++) {
+		language(index);
+		ASSERT_EQ(LangLoadStrings("t.lng", 1, -1, "App"), INILOCATION_AtSettings);
+		EXPECT_STREQ(LangGetString(0), codes[index]) << index;
+		EXPECT_STREQ(iso639_1(dword(index)), codes[index]);
+	}
+	EXPECT_EQ(iso639_1(20), nullptr);
+}
+
 TEST_F(LangTest, RefusedLoadsLeaveNothingLoaded)
 {
 	put("/DataFiles/t.lng", "en_000=Zero\r\n");
