@@ -296,6 +296,54 @@ void writePng(const std::string &file)
 		send(kOutputError, "cannot write " + file + ": " + pngFailure(file));
 }
 
+// Each contract warning with the host call, its arguments and the event.
+std::string jsonWarnings()
+{
+	const std::vector<sim::HostWarning> &warnings = sim::hostWarnings();
+	std::string out = "[";
+	for (size_t i = 0; i < warnings.size(); i++)
+		out += (i ? ",\n    " : "\n    ") + std::string("{\"call\": ") +
+		       json(warnings[i].call) + ", \"args\": " + json(warnings[i].args) +
+		       ", \"event\": " + std::to_string(warnings[i].event) + "}";
+	return out + (warnings.empty() ? "]" : "\n  ]");
+}
+
+// The receiver's state for the final message, at the end of the run or
+// where a power cut stopped it.
+std::string finalRecord(int mainResult, long events, const std::vector<std::string> &unplayed)
+{
+	sim::MemStats mem = sim::mem();
+	int cut = sim::powerCut();
+	std::string fin = record({"main",        std::to_string(mainResult),
+	                          "events",      std::to_string(events),
+	                          "exited",      sim::exited() ? "1" : "0",
+	                          "exit_calls",  std::to_string(sim::exitCalls()),
+	                          "held_blocks", std::to_string(mem.liveBlocks),
+	                          "held_bytes",  std::to_string(mem.liveBytes),
+	                          "peak_bytes",  std::to_string(mem.peakBytes),
+	                          "regions",     std::to_string(sim::regions().size()),
+	                          "osd_empty",   sim::shownRegions() ? "0" : "1",
+	                          "power_cut",   std::to_string(cut)});
+	for (const std::string &k : unplayed)
+		fin += record({"unplayed", k});
+	fin += record({"field", "globals", jsonGlobals()});
+	fin += record({"field", "file_calls", std::to_string(sim::fileCalls())});
+	fin += record({"field", "power_cut", cut ? std::to_string(cut) : "null"});
+	fin += record({"field", "host_warnings", jsonWarnings()});
+	return fin;
+}
+
+// The power goes: the receiver stops dead in the middle of the plug-in's
+// call, nothing of it is taken back, and the disk stays as the cut left it
+// for the next boot.
+[[noreturn]] void onPowerCut(void *)
+{
+	sim::consoleBytes();
+	long event = where->event;
+	send(kFinal, finalRecord(event > 0 ? 1 : 0, event, {}));
+	_exit(0);
+}
+
 [[noreturn]] void child(const Options &o, const sim::Config &cfg, const std::string &logPath,
                         std::uintmax_t logStart)
 {
@@ -306,6 +354,8 @@ void writePng(const std::string &file)
 		sim::failAlloc(o.failAlloc);
 	for (const FileFault &f : o.failFile)
 		sim::failFileOp(f.op, f.nth);
+	if (o.powerCut)
+		sim::setPowerCut(o.powerCut, onPowerCut, nullptr);
 	LogTail log{logPath, logStart};
 
 	sim::PluginInfo info;
@@ -369,18 +419,7 @@ void writePng(const std::string &file)
 	if (o.console)
 		log.forward();
 
-	sim::MemStats mem = sim::mem();
-	std::string fin = record(
-	        {"main", std::to_string(played.mainResult), "events", std::to_string(played.events),
-	         "exited", sim::exited() ? "1" : "0", "exit_calls",
-	         std::to_string(sim::exitCalls()), "held_blocks", std::to_string(mem.liveBlocks),
-	         "held_bytes", std::to_string(mem.liveBytes), "peak_bytes",
-	         std::to_string(mem.peakBytes), "regions", std::to_string(sim::regions().size()),
-	         "osd_empty", sim::shownRegions() ? "0" : "1"});
-	for (const std::string &k : played.keysUnplayed)
-		fin += record({"unplayed", k});
-	fin += record({"field", "globals", jsonGlobals()});
-	send(kFinal, fin);
+	send(kFinal, finalRecord(played.mainResult, played.events, played.keysUnplayed));
 	// Like the firmware when a TAP ends, take back what it left behind.
 	sim::unloadPlugin();
 	sim::reset(cfg);
@@ -637,6 +676,8 @@ struct Parent {
 				out.regionsLeft = std::atol(v.c_str());
 			else if (k == "osd_empty")
 				out.osdEmpty = v == "1";
+			else if (k == "power_cut")
+				out.powerCut = std::atoi(v.c_str());
 			else if (k == "unplayed")
 				out.keysUnplayed.push_back(v);
 			else if (k == "field" && i + 2 < f.size()) {

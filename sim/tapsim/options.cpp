@@ -77,8 +77,13 @@ const char kUsage[] =
         "  --tz-offset MINUTES   firmware time zone, minutes east of UTC (default 60)\n"
         "  --dst on|off          firmware DST flag (default off)\n"
         "  --chdir-zero          the host's ChangeDir returns 0 on success (default 1)\n"
-        "  --without SYMBOL      leave a firmware object out (repeatable): _timeInfo,\n"
-        "                        _tapTask, _currentTapTask, _osdInfo, _convertToUTF8\n"
+        "  --without NAME        leave a firmware object or an optional host operation out\n"
+        "                        (repeatable): _timeInfo, _tapTask, _currentTapTask, _osdInfo,\n"
+        "                        _convertToUTF8, TAP_Hdd_Rename\n"
+        "  --power-cut N         cut the power at the plug-in's Nth host file call of the run:\n"
+        "                        the call is not carried out, data of files still open is\n"
+        "                        lost, the run ends at once (exit code 4); a run on the same\n"
+        "                        --disk is the next boot\n"
         "  --fail-alloc N        the Nth TAP_MemAlloc of the run fails (default: none)\n"
         "  --fail OP:N           the Nth host file call OP of the run fails (repeatable); OP is\n"
         "                        open, read, write, seek, len, exist, delete, create or chdir\n"
@@ -392,15 +397,20 @@ Options parseArgs(int argc, char **argv)
 		} else if (arg == "--without") {
 			std::string v = next();
 			bool known = false;
-			for (const char *s : kFirmwareSymbols)
+			std::string names;
+			for (const char *s : kFirmwareSymbols) {
 				known = known || v == s;
-			if (!known) {
-				std::string names;
-				for (const char *s : kFirmwareSymbols)
-					names += std::string(" ") + s;
-				usageError("--without: \"" + v +
-				           "\" is not a firmware object; known:" + names);
+				names += std::string(" ") + s;
 			}
+			for (const std::string &s : sim::optionalOperations()) {
+				known = known || v == s;
+				names += " " + s;
+			}
+			if (!known)
+				usageError("--without: \"" + v +
+				           "\" is not a firmware object or an optional host "
+				           "operation; known:" +
+				           names);
 			o.cfg.without.push_back(v);
 		} else if (arg == "--keys") {
 			parseSteps(next(), "--keys", &o.steps);
@@ -410,6 +420,8 @@ Options parseArgs(int argc, char **argv)
 		} else if (arg == "--list-models") {
 			noValue();
 			listModels = true;
+		} else if (arg == "--power-cut") {
+			o.powerCut = int(number(arg, next(), false, 1, 0x7FFFFFFF));
 		} else if (arg == "--fail-alloc") {
 			o.failAlloc = int(number(arg, next(), false, 1, 1000000000));
 		} else if (arg == "--fail") {

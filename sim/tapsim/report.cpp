@@ -262,6 +262,8 @@ void printSummary(const Outcome &out, const GoldenResult &gold, int exitCode)
 		for (const std::string &f : h.backtrace)
 			std::printf("          at %s\n", f.c_str());
 	}
+	if (out.powerCut)
+		std::printf("power:    cut at host file call %d\n", out.powerCut);
 	if (out.finished) {
 		std::printf("events:   %ld, %s, %s\n", out.events,
 		            out.mainResult ? "resident" : "not resident (TAP_Main returned 0)",

@@ -112,6 +112,8 @@ int exitCodeOf(const Options &o, const Outcome &out, const GoldenResult &gold)
 		return kExitCrash;
 	if (out.hung.happened)
 		return kExitHang;
+	if (out.powerCut)
+		return kExitPowerCut;
 	if (!out.outputErrors.empty())
 		return kExitOutput;
 	if (!gold.failures.empty())

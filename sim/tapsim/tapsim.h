@@ -53,6 +53,7 @@ struct Options {
 	int tolerance = 0;
 	int failAlloc = 0;
 	std::vector<FileFault> failFile;
+	int powerCut = 0; // --power-cut: the host file call the power goes at
 };
 
 struct UsageError {
@@ -158,6 +159,7 @@ struct Outcome {
 	// The final state, from a run that got to its end.
 	bool finished = false, exited = false, osdEmpty = false;
 	long heldBlocks = 0, heldBytes = 0, peakBytes = 0, regionsLeft = 0, exitCalls = 0;
+	int powerCut = 0; // the host file call the power went at, 0 when it did not
 	std::vector<std::string> keysUnplayed;
 	std::vector<std::pair<std::string, std::string>> fields; // report name, JSON
 	Fault crashed, hung;

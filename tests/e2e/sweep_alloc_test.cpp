@@ -46,13 +46,17 @@ class Allocations : public Sweep
 	}
 };
 
-class AllocSweep : public Allocations, public ::testing::WithParamInterface<Scenario>
+// On the full host and on one without the optional rename.
+class AllocSweep : public Allocations,
+                   public ::testing::WithParamInterface<std::tuple<Scenario, bool>>
 {
 };
 
 TEST_P(AllocSweep, EachAllocationFailingInTurn)
 {
-	const Scenario &s = GetParam();
+	const Scenario &s = std::get<0>(GetParam());
+	if (std::get<1>(GetParam()))
+		cfg.without = {"TAP_Hdd_Rename"};
 	if (std::string(s.name) == "SaveYes") {
 		Outcome clean = run(s, {});
 		ASSERT_TRUE(clean.dstIni);
@@ -61,8 +65,9 @@ TEST_P(AllocSweep, EachAllocationFailingInTurn)
 	sweepAllocations(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugin, AllocSweep, ::testing::ValuesIn(kScenarios),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Plugin, AllocSweep,
+                         ::testing::Combine(::testing::ValuesIn(kScenarios), ::testing::Bool()),
+                         [](const auto &info) { return hostCaseName(info.param); });
 
 // A fuzzer's input: a save whose set of the start rule found no memory for
 // the changed text wrote the file with the old start rule and the new rest.

@@ -24,13 +24,16 @@ const Scenario kScenarios[] = {
         {"Save", false, kAllKeysEdited, {kRecord, kOk, kIdle}},
 };
 
-class IoSweep : public Sweep, public ::testing::WithParamInterface<Scenario>
+// On the full host and on one without the optional rename.
+class IoSweep : public Sweep, public ::testing::WithParamInterface<std::tuple<Scenario, bool>>
 {
 };
 
 TEST_P(IoSweep, EachFileOperationFailingInTurn)
 {
-	const Scenario &s = GetParam();
+	const Scenario &s = std::get<0>(GetParam());
+	if (std::get<1>(GetParam()))
+		cfg.without = {"TAP_Hdd_Rename"};
 	Outcome clean = run(s, {});
 	expectSound(clean, "without failures", clean, false);
 	ASSERT_TRUE(clean.ended);
@@ -47,7 +50,8 @@ TEST_P(IoSweep, EachFileOperationFailingInTurn)
 	std::printf("file operation sweep %s: %d failure points\n", s.name, points);
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugin, IoSweep, ::testing::ValuesIn(kScenarios),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Plugin, IoSweep,
+                         ::testing::Combine(::testing::ValuesIn(kScenarios), ::testing::Bool()),
+                         [](const auto &info) { return hostCaseName(info.param); });
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "menu_session.h"
@@ -39,6 +40,12 @@ struct Scenario {
 inline void PrintTo(const Scenario &s, std::ostream *os)
 {
 	*os << s.name;
+}
+
+// A scenario on the full host (false) or on one without the optional rename.
+inline std::string hostCaseName(const std::tuple<Scenario, bool> &c)
+{
+	return std::string(std::get<0>(c).name) + (std::get<1>(c) ? "_WithoutRename" : "");
 }
 
 // One failing host call: an allocation (op empty) or a file operation.
