@@ -55,6 +55,8 @@ class AllocSweep : public Allocations,
 TEST_P(AllocSweep, EachAllocationFailingInTurn)
 {
 	const Scenario &s = std::get<0>(GetParam());
+	if (skipHostWithoutRename(GetParam()))
+		GTEST_SKIP() << "the same code as on the full host; natively it runs on both";
 	if (std::get<1>(GetParam()))
 		cfg.without = {"TAP_Hdd_Rename"};
 	if (std::string(s.name) == "SaveYes") {

@@ -32,6 +32,8 @@ class IoSweep : public Sweep, public ::testing::WithParamInterface<std::tuple<Sc
 TEST_P(IoSweep, EachFileOperationFailingInTurn)
 {
 	const Scenario &s = std::get<0>(GetParam());
+	if (skipHostWithoutRename(GetParam()))
+		GTEST_SKIP() << "the same code as on the full host; natively it runs on both";
 	if (std::get<1>(GetParam()))
 		cfg.without = {"TAP_Hdd_Rename"};
 	Outcome clean = run(s, {});

@@ -184,6 +184,12 @@ class PowerCutSweep : public Sweep, public ::testing::WithParamInterface<Case>
 TEST_P(PowerCutSweep, EveryFileCallOfASaveRun)
 {
 	const Case &c = GetParam();
+	// Under the emulator: the clean folder and the complete journal only.
+	if (!std::string(TAPSIM_EMULATOR).empty() && c.leftover != &kLeftovers[0] &&
+	    c.leftover != &kLeftovers[1])
+		GTEST_SKIP()
+		        << "natively only: the mipsel tree runs the clean folder and the complete "
+		           "journal";
 	// The clean run: what it writes, how many file calls it makes, and the
 	// text a boot alone finds (a complete journal is finished by it).
 	prepare(c);
@@ -198,9 +204,9 @@ TEST_P(PowerCutSweep, EveryFileCallOfASaveRun)
 	ASSERT_FALSE(runCutAt(c, 0, &saveStart));
 	ASSERT_TRUE(sim::exited());
 	int calls = sim::fileCalls();
-	// Under the emulator every file call of the save is cut, but only every
-	// eighth of start-up and edits (the full set there takes minutes).
-	const int strideBeforeSave = std::string(TAPSIM_EMULATOR).empty() ? 1 : 8;
+	// In a slow build every file call of the save is cut, but only every
+	// sixteenth of start-up and edits (the full set there takes minutes).
+	const int strideBeforeSave = slowBuild() ? 16 : 1;
 	std::optional<std::string> after = readFile(disk.settings() / "DST.ini");
 	ASSERT_TRUE(after);
 	ASSERT_NE(*after, *before) << "the save must change the file";

@@ -48,6 +48,25 @@ inline std::string hostCaseName(const std::tuple<Scenario, bool> &c)
 	return std::string(std::get<0>(c).name) + (std::get<1>(c) ? "_WithoutRename" : "");
 }
 
+// Under an emulator (the mipsel tree) and under the sanitizers the sweeps
+// take five to ten times as long as natively, and some run reduced.
+inline bool slowBuild()
+{
+#if defined(__SANITIZE_ADDRESS__)
+	return true;
+#else
+	return !std::string(TAPSIM_EMULATOR).empty();
+#endif
+}
+
+// The plug-in never looks the rename up, so the failure sweeps on the host
+// without it run the very same code: in a slow build they run once, on the
+// full host; natively on both.
+inline bool skipHostWithoutRename(const std::tuple<Scenario, bool> &c)
+{
+	return std::get<1>(c) && slowBuild();
+}
+
 // One failing host call: an allocation (op empty) or a file operation.
 struct Failure {
 	std::optional<sim::FileOp> op;

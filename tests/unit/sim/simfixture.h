@@ -25,6 +25,8 @@ class SimTest : public ::testing::Test
 	}
 	void TearDown() override
 	{
+		// Files a test left open go back with a fresh receiver.
+		sim::reset(cfg);
 		std::error_code ec;
 		std::filesystem::remove_all(root, ec);
 	}
