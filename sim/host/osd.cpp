@@ -362,18 +362,28 @@ int osdCopy(word src, word dst, dword x, dword y, dword w, dword h, dword dx, dw
 		return 0;
 	int cw = b.x1 - b.x0, ch = b.y1 - b.y0;
 	int sx = int(b.x0 - ox), sy = int(b.y0 - oy);
-	// Through a block, so that a copy within one region may overlap.
+	if (!sprite) {
+		// Row by row; within one region the rows go in the order that
+		// reads each row before it is overwritten, and memmove takes care
+		// of a row that overlaps itself.
+		bool up = s == d && oy > 0;
+		for (int i = 0; i < ch; i++) {
+			int yy = up ? ch - 1 - i : i;
+			std::memmove(&pixel(d, b.x0, b.y0 + yy), &pixel(s, sx, sy + yy),
+			             size_t(cw) * 4);
+		}
+		return 0;
+	}
+	// Blending reads the target too: through a block, so that a copy within
+	// one region reads the source as it was.
 	std::vector<uint32_t> block(size_t(cw) * ch);
 	for (int yy = 0; yy < ch; yy++)
 		std::memcpy(&block[size_t(yy) * cw], &pixel(s, sx, sy + yy), size_t(cw) * 4);
 	for (int yy = 0; yy < ch; yy++) {
 		const uint32_t *in = &block[size_t(yy) * cw];
 		uint32_t *out = &pixel(d, b.x0, b.y0 + yy);
-		if (!sprite)
-			std::memcpy(out, in, size_t(cw) * 4);
-		else
-			for (int xx = 0; xx < cw; xx++)
-				out[xx] = over(out[xx], in[xx]);
+		for (int xx = 0; xx < cw; xx++)
+			out[xx] = over(out[xx], in[xx]);
 	}
 	return 0;
 }

@@ -224,14 +224,24 @@ TEST_F(OsdTest, CopyClipsOnBothSides)
 TEST_F(OsdTest, CopyWithinOneRegionMovesTheOriginalPixels)
 {
 	int rgn = TAP_Osd_Create(0, 0, 40, 30, 0, 0);
-	paintTags(rgn);
-	TAP_Osd_Copy(word(rgn), word(rgn), 0, 0, 20, 20, 3, 2, 0);
-	expectPixels(
-	        rgn,
-	        [](int x, int y) {
-		        return inRect(x, y, 3, 2, 20, 20) ? tag(x - 3, y - 2) : tag(x, y);
-	        },
-	        "overlapping copy");
+	// Each direction of overlap: down, up, left, right, both, and in place.
+	const struct {
+		dword x, y, dx, dy;
+	} cases[] = {{0, 0, 3, 2}, {6, 5, 3, 2}, {6, 5, 9, 1},  {6, 5, 2, 8},
+	             {6, 5, 6, 9}, {6, 5, 6, 1}, {6, 5, 10, 5}, {6, 5, 6, 5}};
+	for (const auto &c : cases) {
+		paintTags(rgn);
+		TAP_Osd_Copy(word(rgn), word(rgn), c.x, c.y, 20, 20, c.dx, c.dy, 0);
+		expectPixels(
+		        rgn,
+		        [&](int x, int y) {
+			        return inRect(x, y, c.dx, c.dy, 20, 20)
+			                       ? tag(int(x - c.dx + c.x), int(y - c.dy + c.y))
+			                       : tag(x, y);
+		        },
+		        "overlapping copy " + std::to_string(c.x) + "," + std::to_string(c.y) +
+		                " to " + std::to_string(c.dx) + "," + std::to_string(c.dy));
+	}
 }
 
 TEST_F(OsdTest, SaveBoxGivesZeroOutsideTheRegionAndIsCounted)
