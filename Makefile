@@ -63,7 +63,8 @@ run: native
 test-native: native
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-mipsel: mipsel
+# The mipsel suite packs and tests the whole SDK, which takes the native tree too.
+test-mipsel: native mipsel
 	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
 
 # The native suite once more with AddressSanitizer, UBSan and LeakSanitizer.
@@ -75,6 +76,17 @@ test: test-native test-mipsel test-asan
 # The release plug-in for the receiver, checked, with fonts and language file.
 package: mipsel
 	cmake --build $(CROSS) --target release_package
+
+.PHONY: sdk docs-api
+
+# The SDK for other plug-ins: dist/wyvex-sdk-<version>-<arch>.tar.gz (see sdk/SDK.md).
+sdk: native mipsel
+	tools/make_sdk.sh $(BUILD) $(CROSS) dist
+
+# The reference of the public API from the headers' comments.
+docs-api: native
+	cmake --build $(BUILD) --target docs_api
+	@echo "make docs-api: $(BUILD)/docs-api/html/index.html"
 
 # Remake the committed built-in pictures and fonts from their generators.
 artwork: native

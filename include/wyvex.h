@@ -6,6 +6,12 @@
 #ifndef WYVEX_H
 #define WYVEX_H
 
+/* The layer's version, which is also the SDK's: major.minor.patch. */
+#define WYVEX_VERSION_MAJOR 1
+#define WYVEX_VERSION_MINOR 0
+#define WYVEX_VERSION_PATCH 0
+#define WYVEX_VERSION "1.0.0"
+
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>

@@ -68,9 +68,23 @@ bool layOut(const fs::path &root, const fs::path &data, const std::string &plugi
 
 } // namespace
 
+// An installed tapsim (bin/ beside share/wyvex/data) uses its own data; one
+// run from the build tree uses the repository's.
+static std::string findDataDir()
+{
+	std::error_code ec;
+	fs::path self = fs::read_symlink("/proc/self/exe", ec);
+	if (!ec) {
+		fs::path installed = self.parent_path().parent_path() / "share" / "wyvex" / "data";
+		if (fs::is_directory(installed, ec))
+			return installed.string();
+	}
+	return SIM_DATA_DIR;
+}
+
 const std::string &defaultDataDir()
 {
-	static const std::string dir = SIM_DATA_DIR;
+	static const std::string dir = findDataDir();
 	return dir;
 }
 

@@ -140,14 +140,16 @@ Extent extentOf(void *handle)
 namespace internal
 {
 
+// The libraries next to the program come first, so that an installed tapsim
+// never loads those of the tree it was built in.
 std::string libraryPath(const char *file)
 {
+	std::string beside = executableDir() + "/" + file;
 #ifdef SIM_FIRMWARE_DIR
-	std::string built = std::string(SIM_FIRMWARE_DIR) + "/" + file;
-	if (access(built.c_str(), R_OK) == 0)
-		return built;
+	if (access(beside.c_str(), R_OK) != 0)
+		return std::string(SIM_FIRMWARE_DIR) + "/" + file;
 #endif
-	return executableDir() + "/" + file;
+	return beside;
 }
 
 // Code that looked an object up in an earlier run may still hold its
