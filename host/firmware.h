@@ -1,4 +1,5 @@
-/* Firmware-internal objects the plug-in reaches by symbol name.
+/** @file firmware.h
+ * Firmware-internal objects the plug-in reaches by symbol name.
  *
  * Only the fields the plug-in reads are named. Pointers are declared as
  * pointers so that the records work on a 64-bit simulator too; on the 32-bit

@@ -1,4 +1,5 @@
-/* The receiver's host interface as the plug-in sees it.
+/** @file tap.h
+ * The receiver's host interface as the plug-in sees it.
  *
  * The firmware's host library exports each operation as a pointer variable of
  * the same name; the plug-in calls the host only through these. On the

@@ -1,12 +1,15 @@
-/* Wyvex: the plug-in utility layer under Chronavel.
+/** @file wyvex.h
+ * Wyvex: the plug-in utility layer under Chronavel, for any plug-in.
  *
  * Plain C-style code: global records, one function per source file, no
  * exceptions, no C++ runtime. Every public function and global of the layer is
- * declared here. */
+ * declared here. Functions return 1 for done, 0 for refused or failed (or the
+ * small codes they name), or a pointer that is null on failure; a null
+ * pointer argument makes a function do nothing. */
 #ifndef WYVEX_H
 #define WYVEX_H
 
-/* The layer's version, which is also the SDK's: major.minor.patch. */
+/** The layer's version, which is also the SDK's: major.minor.patch. */
 #define WYVEX_VERSION_MAJOR 1
 #define WYVEX_VERSION_MINOR 0
 #define WYVEX_VERSION_PATCH 0
@@ -25,11 +28,18 @@ extern "C" {
 
 /* ---- timekeeping: packed local time and DST transitions ---------------- */
 
-/* Packed local time: MJD in bits 31..16, hour 15..8, minute 7..0. */
+/** The receiver's local time packed as MJD << 16 | hour << 8 | minute (packed times compare as
+ * integers); the second goes to *seconds when seconds is not null. */
 dword Now(byte *seconds);
+/** The packed local time of a DST rule's moment in year: the ordinal (1-5, 5 = last) weekday (0 =
+ * Monday) of month, at hour:minute. */
 dword DST_GetNextTransition(byte ordinal, byte weekday, byte month, byte hour, byte minute,
                             word year);
+/** The packed local time of the rule's first moment that is not earlier than now (this year or
+ * next). */
 dword DST_CalcTransition(byte ordinal, byte weekday, byte month, byte hour, byte minute);
+/** A packed time as text in a shared buffer: format 1 "hh:mm", 2 "hh:mm:ss", 3 "yy-mm-dd", 4
+ * "yyyy-mm-dd hh:mm", 5 with seconds, 6 "yyyymmdd_hhmm"; empty for others. */
 char *TimeFormat(dword time, byte seconds, int format);
 
 /* ---- timekeeping: firmware time-zone block ----------------------------- */
@@ -47,19 +57,32 @@ typedef struct FlashTimeRecord {
 	byte unknown7;
 } FlashTimeRecord;
 
+/** Fills record from the firmware's time-setting block (UTC offset, DST state); 1 when filled, 0
+ * when the block or the model is unknown. */
 int FlashTimeGetInfo(FlashTimeRecord *record);
+/** Decodes a firmware time-setting block for the receiver's system type; 1 or 0. */
 int FlashTimeDecode(const void *block, FlashTimeRecord *record);
+/** Decodes a time-setting block of an ST_TMSS receiver; returns 1. */
 int FlashTimeDecode_ST_TMSS(const void *block, FlashTimeRecord *record);
+/** Decodes a time-setting block of an ST_TMST receiver; returns 1. */
 int FlashTimeDecode_ST_TMST(const void *block, FlashTimeRecord *record);
+/** Decodes a time-setting block of an ST_TMSC receiver; returns 1. */
 int FlashTimeDecode_ST_TMSC(const void *block, FlashTimeRecord *record);
 
 /* ---- timekeeping: firmware symbol lookup ------------------------------- */
 
+/** The address of a symbol of the running firmware (dlopen/dlsym), or null when it has none of that
+ * name. */
 void *TryResolve(const char *name);
+/** The firmware's time-setting block, read anew at each call; null when the firmware lacks it. */
 void *FIS_vFlashBlockTimeInfo(void);
+/** The firmware's table of running TAPs (FwTapTask records); null when missing. */
 void *FIS_vTAPTable(void);
+/** The address of the firmware's number of the running TAP; null when missing. */
 void *FIS_vCurTapTask(void);
+/** The firmware's OSD region table (FwOsdInfo records); null when missing. */
 void *FIS_vOsdMap(void);
+/** The firmware's own UTF-8 conversion function; null on a firmware without it. */
 void *FIS_fwAppl_ConvertToValidUTF8Str(void);
 
 /* The addresses found, kept for the program's life; null until found. */
@@ -86,10 +109,15 @@ extern void *ConvertToValidUTF8StrAddress;
 #define FIRMWARE_DAT_FORMAT_AT 8
 #define FIRMWARE_DAT_COUNT_AT 12
 
+/** The receiver's model number: TAP_GetSystemId() & 0xFFFF. */
 word GetSysID(void);
+/** Loads the model table FirmwareTMS.dat (once) and gives its header, first record and end; 1 on
+ * success, 0 otherwise; each pointer may be null. */
 int LoadFirmwareDat(byte **header, byte **firstRecord, byte **afterLastRecord);
+/** The system type (ST_TMSS, ST_TMST, ST_TMSC) of the receiver's model from the model table; 0 when
+ * no record matches. */
 int GetSystemType(void);
-/* Releases the in-memory image (start-up keeps it for the program's life). */
+/** Releases the in-memory model table (loading keeps it for the program's life). */
 void UnloadFirmwareDat(void);
 
 /* The loaded image of FirmwareTMS.dat (null until loaded), its length and
@@ -105,7 +133,11 @@ extern int KnownSystemType;
 extern int RemoteType;
 extern TapEventHandlerFn Original_TAP_EventHandler;
 
+/** With enable 1, puts KeyTranslateHook in front of handler in the firmware's TAP table (remote
+ * type 2 keys reach handler as type 1 codes); with 0 takes it out. 1 when changed. */
 int KeyTranslate(int enable, TapEventHandlerFn handler);
+/** The event handler the firmware calls while the hook is in: translates the key code and calls the
+ * plug-in's handler. */
 dword KeyTranslateHook(word event, dword param1, dword param2);
 
 /* ---- settings: directory stack ----------------------------------------- */
@@ -116,9 +148,17 @@ dword KeyTranslateHook(word event, dword param1, dword param2);
 extern char TAPDirStack[TAPDIR_DEPTH][TAPDIR_SLOT];
 extern int32_t TAPDirStackDepth;
 
+/** Saves the current folder on the folder stack; 1 when saved, 0 when the stack is full or the
+ * folder unknown. */
 int HDD_TAP_PushDir(void);
+/** Takes the top folder off the stack and changes to it; 0 when the stack was empty, else
+ * HDD_ChangeDir's result. */
 int HDD_TAP_PopDir(void);
+/** Changes the current folder (absolute, or relative to the current one); 1 on success, 0 on
+ * failure or a null path, whatever the host's own convention. */
 int HDD_ChangeDir(const char *path);
+/** Copies the plug-in's current folder (absolute, up to 200 bytes) into buffer; 0 when the
+ * firmware's table was reachable. */
 int HDD_TAP_GetCurrentDir(char *buffer);
 
 /* TAP_Hdd_ChangeDir's success value, learnt on the first change. */
@@ -138,14 +178,30 @@ enum {
 extern char *INIBuffer;
 extern dword BufferSize;
 
+/** Looks for an INI file in the current folder, /ProgramFiles, /ProgramFiles/Settings and its
+ * appName folder; the location code where it is (INILOCATION_), or 0. */
 int INILocateFile(const char *fileName, const char *appName);
+/** Reads an INI file found by INILocateFile into INIBuffer: its location code, 1 (new, empty
+ * buffer) when there is none, 0 on failure. Leaves the current folder as it was. */
 int INIOpenFile(const char *fileName, const char *appName);
+/** Copies the value of key (or defaultValue) into value, at most maxLength bytes plus the
+ * terminator; 1 when written, 0 for a null argument or maxLength 0. */
 int INIGetString(const char *key, char *value, const char *defaultValue, dword maxLength);
+/** Sets key to value in the open buffer, adding the line when the key is new; 1 when stored, 0
+ * when there was no memory for the longer text. */
 int INISetString(const char *key, const char *value);
+/** Writes the open buffer to fileName at location (INILOCATION_AtCurrentDir, _AtAppName with
+ * appName, _AtSettings, _AtProgramFiles), keeping the old file when the write fails; 1 when
+ * written. */
 int INISaveFile(const char *fileName, int location, const char *appName);
+/** Releases the open INI buffer; nothing happens when none is open. */
 void INICloseFile(void);
 #define INI_KEY_MAX 78
+/** Writes key (cut to INI_KEY_MAX characters) followed by "=" into search (INI_KEY_MAX + 2 bytes);
+ * returns its length. */
 dword INIMakeSearchText(char *search, const char *key);
+/** Finds searchFor at the start of a line of the open buffer: *start at the match, *end at the last
+ * character of its value, both null when absent. */
 void INIFindStartEnd(const char *searchFor, char **start, char **end, dword maxLength);
 
 /* Larger files cannot be held with the 513 spare bytes the engine needs. */
@@ -174,10 +230,18 @@ extern char *LangStrings;
 extern dword *LangStringPtr;
 extern dword LangNrStrings;
 
+/** Loads count texts of the receiver's OSD language (or fallbackLanguage, -1 for none) from a
+ * language file found like an INI file; the location code, or 0 when nothing was loaded. */
 int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, const char *appName);
+/** Releases the loaded texts. */
 void LangUnloadStrings(void);
+/** Text number of the loaded language file; the empty string when nothing is loaded or number is
+ * out of range. */
 const char *LangGetString(dword number);
+/** The loaded text number when it is not empty, else defaultText (the empty string when that is
+ * null). */
 const char *LangGetStringDefault(dword number, const char *defaultText);
+/** The two-letter language code of an OSD language number (0 = "en"); null for 20 and above. */
 const char *iso639_1(dword languageIndex);
 
 /* ---- osdmenu: artwork --------------------------------------------------- */
@@ -205,18 +269,30 @@ extern const TapImage _ScrollBarVisible_Gd, _ScrollBarInvisible_Gd, _ScrollBarKn
 
 extern dword wyv_rgn;
 
+/** The width of an OSD region from the firmware's region table; 0 when unknown. */
 dword GetOSDRegionWidth(word region);
+/** The height of an OSD region from the firmware's region table; 0 when unknown. */
 dword GetOSDRegionHeight(word region);
+/** 1 when the region exists (width and height non-zero), else 0. */
 int isOSDRegionAlive(word region);
+/** TAP_Osd_Create with a console warning naming tag when the region would leave the screen. */
 int TAP_Osd_Create_Chk(const char *tag, dword x, dword y, dword w, dword h, byte lutIdx,
                        dword flags);
+/** TAP_Osd_FillBox with a console warning naming tag when the box leaves the region. */
 int TAP_Osd_FillBox_Chk(const char *tag, word region, dword x, dword y, dword w, dword h,
                         dword color);
+/** TAP_Osd_Copy with a console warning naming tag when the source or target box leaves its region.
+ */
 int TAP_Osd_Copy_Chk(const char *tag, word source, word target, dword x, dword y, dword w, dword h,
                      dword targetX, dword targetY, int sprite);
+/** Shows a framed message window (title and two lines) in the standard colours for delay ticks,
+ * then removes it. */
 void ShowMessageWin(const char *title, const char *line1, const char *line2, dword delay);
+/** Shows a message window of the null-terminated lines (the first is the title) in the given
+ * colours for delay ticks, then removes it. */
 void ShowMessageWindow(const char **lines, dword frameColor, dword titleColor, dword textColor,
                        dword backgroundColor, dword delay);
+/** Removes the message window if one is shown. */
 void EndMessageWin(void);
 
 /* ---- fontmanager: UFNT fonts -------------------------------------------- */
@@ -261,10 +337,18 @@ static_assert(sizeof(FlashTimeRecord) == 8, "8-byte time record");
 #endif
 #endif
 
+/** Opens a UFNT font from /ProgramFiles/Settings/Fonts into font (glyphs are read when first
+ * drawn); 1 when loaded. A missing font is announced in a message window. */
 int FMUC_LoadFontFile(const char *fileName, FontRecord *font);
+/** Closes a font and releases everything its record owns; the record is cleared. */
 void FMUC_FreeFontFile(FontRecord *font);
+/** The cached glyph of the UTF-8 character at text (read from the file on first use), or null;
+ * *byteCount gets the character's length. */
 GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byteCount);
+/** A block of size bytes from the host for the font manager; null when there is none. tag names the
+ * purpose. */
 void *FMUC_ReserveMemory(const char *tag, dword size);
+/** Gives a block of FMUC_ReserveMemory back to the host. */
 void FMUC_FreeMemory(const char *tag, void *block);
 
 /* The glyphs a loaded font lacks, each logged once: a text in a script the
@@ -286,13 +370,22 @@ void FMUC_ForgetMissingGlyphs(const FontRecord *font);
 enum { FIT_CUT = 0, FIT_ELLIPSIS = 1 };
 enum { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2 };
 
+/** Draws UTF-8 text anti-aliased in region from (x, y) up to rightLimit, blended over what is
+ * there, cut (FIT_CUT) or with an ellipsis (FIT_ELLIPSIS), aligned by align (ALIGN_). */
 void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const char *text,
                       dword foreground, FontRecord *font, byte fitMode, byte align);
+/** The width in pixels of UTF-8 text in font. */
 dword FMUC_GetStringWidth(const char *text, FontRecord *font);
+/** The height in pixels of the tallest glyph of text in font. */
 dword FMUC_GetStringHeight(const char *text, FontRecord *font);
+/** 1 when codePoint is a combining mark drawn over the character before it, else 0. */
 int FMUC_IsDiacriticalMark(dword codePoint);
+/** The start of the UTF-8 character that contains position (back over continuation bytes); null for
+ * null. */
 const char *FMUC_FindUTF8Start(const char *position);
+/** One 8-bit colour channel: foreground over background with coverage 0-255. */
 byte FM_AlphaBlend(dword coverage, dword foreground, dword background);
+/** A colour 0x00RRGGBB: foreground over background with coverage 0-255, channel by channel. */
 dword FM_AlphaBlendRGB(dword coverage, dword foreground, dword background);
 
 /* ---- osdmenu: menu model ------------------------------------------------ */
@@ -350,32 +443,58 @@ extern word MessageBoxOSDRgn;
 extern FontRecord OSDMenuFont_10, OSDMenuFont_12, OSDMenuFont_14, OSDMenuFont_16, OSDMenuFont_18,
         OSDMenuFont_20, OSDMenuFont_20B;
 
+/** Starts a new menu on the current level: value column, numbered items and cursor wrap-around on
+ * or off, title and subtitle (either may be null). */
 void OSDMenuInitialize(int hasValueColumn, int numberedItems, int wrapAround, const char *title,
                        const char *subtitle);
+/** Adds an item (name, value or null, selectable, value arrows, an integer id of the caller's); 1
+ * when added, 0 when not. */
 int OSDMenuItemAdd(const char *name, const char *value, int selectable, int valueArrows, int id);
+/** Adds a button with one of the built-in icons (1-56) and a text to button line 1, 2 or 3. */
 void OSDMenuButtonAdd(int line, int iconNumber, const char *text);
+/** The built-in icon of a number (1-56), or null. */
 const TapImage *OSDMenuGetIconPointer(int iconNumber);
+/** The width in pixels of text in the menu font of a size (10, 12, 14, 16, 20); 0 for other sizes.
+ */
 dword OSDMenuGetW(const char *text, dword size);
-/* The font slot of a text size (10, 12, 14, 16, 20); null for any other size. */
+/** The font slot of a text size (10, 12, 14, 16, 20); null for any other size. */
 FontRecord *OSDMenuFontOfSize(dword size);
+/** The index of the item under the cursor. */
 int OSDMenuGetCurrentItem(void);
+/** The id of item index; 0 when there is no such item. */
 int OSDMenuItemGetID(int index);
+/** Sets the id of item index; 1 when stored, 0 when there is no such item. */
 int OSDMenuItemModifyID(int index, int id);
+/** Sets the value text of item index (shown at the next OSDMenuUpdate); 1 when stored, 0 when there
+ * is no such item or value is null. */
 int OSDMenuItemModifyValue(int index, const char *value);
+/** Loads every standard menu font that is not loaded yet (the menu and message box do this
+ * themselves). */
 void OSDMenuLoadStdFonts(void);
+/** Frees the standard fonts when neither the menu nor the message box is shown. */
 void OSDMenuFreeStdFonts(void);
+/** Takes the menu off the screen and releases its items, regions and (when nothing else is shown)
+ * fonts; gives the screen back to the receiver. */
 void OSDMenuDestroy(void);
 
 /* ---- osdmenu: keys and navigation --------------------------------------- */
 
+/** The framework's share of an event; call it first in TAP_EventHandler. Moves the cursor and
+ * drives the message box; 1 (and *param1 zeroed) when it used the key up. */
 int OSDMenuEvent(word *event, dword *param1, dword *param2);
+/** Moves the cursor to the previous selectable item; the new index, or -1 when there is none. */
 int OSDMenuScrollUp(void);
+/** Moves the cursor to the next selectable item; the new index, or -1 when there is none. */
 int OSDMenuScrollDown(void);
+/** Moves the cursor a page up; the new index, or -1 when there is no selectable item. */
 int OSDMenuScrollPageUp(void);
+/** Moves the cursor a page down; the new index, or -1 when there is no selectable item. */
 int OSDMenuScrollPageDown(void);
-/* 1 when the current menu has an item the cursor may rest on. */
+/** 1 when the current menu has an item the cursor may rest on. */
 int OSDMenuHasSelectableEntry(void);
+/** The first selectable item after start (wrapping when the menu wraps), or -1. */
 int OSDMenuFindNextSelectableEntry(int start);
+/** The first selectable item before start (wrapping when the menu wraps), or -1. */
 int OSDMenuFindPreviousSelectableEntry(int start);
 
 /* ---- osdmenu: message box ----------------------------------------------- */
@@ -394,26 +513,46 @@ extern MessageBoxRecord MessageBox;
 extern dword *InfoBoxSaveArea;
 extern int32_t InfoBoxSaveAreaX, InfoBoxSaveAreaY;
 
+/** Prepares a new message box with a title and a text (closing one still shown). */
 void OSDMenuMessageBoxInitialize(const char *title, const char *text);
+/** Adds a button (up to five) to the message box being prepared. */
 void OSDMenuMessageBoxButtonAdd(const char *label);
+/** Highlights button index, redrawing the box when it is shown. */
 void OSDMenuMessageBoxButtonSelect(dword index);
+/** Shows the message box (or redraws it); from then on OSDMenuEvent takes every key until OK or
+ * Exit closes it. */
 void OSDMenuMessageBoxShow(void);
+/** Closes the message box, shows the result and gives the screen back when no menu is shown. */
 void OSDMenuMessageBoxDestroy(void);
+/** Closes the message box without showing the result or giving the screen back. */
 void OSDMenuMessageBoxDestroyNoOSDUpdate(void);
+/** 1 while the message box is shown, else 0. */
 int OSDMenuMessageBoxIsVisible(void);
+/** The button chosen with OK (0 = the first), or -1 after Exit. */
 int OSDMenuMessageBoxLastButton(void);
 
 /* ---- osdmenu: rendering ------------------------------------------------- */
 
+/** Draws the whole menu (creating its region when needed) and shows it unless noSync is non-zero.
+ */
 int OSDMenuUpdate(int noSync);
+/** Draws text anti-aliased in the standard font of size (10, 12, 14, 16, 20); other sizes draw
+ * nothing. */
 void OSDMenuPutS(word region, dword x, dword y, dword rightLimit, const char *text,
                  dword foreground, byte size, byte fitMode, byte align);
+/** Draws the cursor bar of one row at (x, y), width pixels wide. */
 void OSDMenuDrawCursor(dword x, dword y, dword width);
+/** Keeps the cursor inside the visible window of ten rows. */
 void OSDCalcIndices(void);
+/** Draws the menu background (used by OSDMenuUpdate). */
 void OSDDrawBackground(void);
+/** Draws the title and subtitle (used by OSDMenuUpdate). */
 void OSDDrawTitle(void);
+/** Draws the button lines (used by OSDMenuUpdate). */
 void OSDDrawButtons(void);
+/** Draws the scroll bar (used by OSDMenuUpdate). */
 void OSDDrawScrollBar(void);
+/** Draws the visible rows with cursor, numbers, values and arrows (used by OSDMenuUpdate). */
 void OSDDrawList(void);
 
 /* ---- textenc: character sets and UTF-8 ---------------------------------- */
@@ -427,14 +566,26 @@ extern const word UTFLookupISO8859_1[96], UTFLookupISO8859_2[96], UTFLookupISO88
 extern const char ISO6937DiacriticPairs[159];
 extern const char ISO6937DiacriticUTF8[159];
 
+/** Converts broadcast text (with an optional character-table selector, else table defaultTable) to
+ * UTF-8 in destination (StrToUTF8Size bytes); 1 when a table was used, 0 for a plain copy. */
 int StrToUTF8(const char *source, char *destination, byte defaultTable);
-/* Bytes a destination of StrToUTF8 needs for source, terminator included. */
+/** The bytes a destination of StrToUTF8 needs for source, terminator included. */
 dword StrToUTF8Size(const char *source);
+/** Tells whether text has 8-bit characters and whether it has UTF-8 sequences (each output 0 or 1,
+ * may be null). */
 void GetStringEncoding(const char *text, int *hasAnsiChars, int *hasUTFChars);
+/** The text after its character-table selector (the text itself when it has none); null for null.
+ */
 const char *SkipCharTableBytes(const char *text);
+/** 1 when a valid multi-byte UTF-8 sequence starts at p, else 0; *length gets its length (1 for a
+ * single byte). */
 int isUTF8Char(const char *p, byte *length);
+/** The code point of the character at p (a single byte stands for itself); *length gets its length.
+ */
 dword UTF8ToUTF32(const char *p, byte *length);
+/** Encodes a code point as UTF-8 into out (when not null); returns the number of bytes, 1 to 4. */
 byte UTF32ToUTF8(dword codePoint, char *out, byte *length);
+/** 1 when the firmware shows UTF-8 text, else 0. */
 int isUTFFirmware(void);
 /* The firmware kind, asked once. */
 extern int FirstCall, UTFFirmware;
@@ -444,10 +595,16 @@ extern int FirstCall, UTFFirmware;
 extern const char AnsiUpper[30], AnsiLower[30];
 extern const char UTF8Upper[64], UTF8Lower[64];
 
+/** Lower-cases ASCII, Latin-1 and the UTF-8 letters of the case tables in place. */
 void LowerCase(char *text);
+/** 1 when the character at p may stand in a file name, 0 when not or p is null. */
 int isLegalChar(const char *p);
+/** Removes every character isLegalChar rejects, in place. */
 int MakeValidFileName(char *text);
+/** The first match of search in text regardless of case, or null. */
 char *stricstr(const char *text, const char *search);
+/** Copies at most n bytes of source to destination, keeping a character-table selector and whole
+ * UTF-8 characters; the destination, or null. */
 char *strncpyUC(char *destination, const char *source, size_t n);
 
 /* ---- diag: log, console, checked allocation ----------------------------- */
@@ -457,9 +614,13 @@ char *strncpyUC(char *destination, const char *source, size_t n);
 
 extern char puffer[1024];
 
+/** Appends a time-stamped line (printf format) to /ProgramFiles/Settings/Wyvex.log, and to the
+ * debug console when console is non-zero. */
 void LogEntryWyvexPrintf(int console, const char *format, ...)
         __attribute__((format(printf, 2, 3)));
+/** Writes text to the debug console (the first pseudo-terminal that opens). */
 void PrintNet(const char *text);
+/** TAP_MemAlloc with a console warning naming tag (when not null) when the host has no block. */
 void *TAP_MemAlloc_Chk(const char *tag, dword size);
 
 #ifdef __cplusplus

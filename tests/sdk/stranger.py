@@ -188,7 +188,22 @@ def check_receiver(sdk, work):
     libs = sorted(l.split("[", 1)[1].rstrip("]") for l in needed.splitlines() if "(NEEDED)" in l)
     if libs != ["libc.so.0", "libdl.so.0"]:
         raise Failure("Hello.tap needs %s" % libs)
-    print("receiver: Hello.tap cross-built with the SDK alone and passes the release check")
+    # The same plug-in with one use of the C++ runtime, which the receiver
+    # lacks: its build must stop at the check.
+    broken = os.path.join(work, "broken")
+    shutil.copytree(hello, broken, ignore=shutil.ignore_patterns("build*"))
+    with open(os.path.join(broken, "Hello.cpp"), "a") as f:
+        f.write('\nextern "C" int *hello_block(void)\n{\n\treturn new int[4];\n}\n')
+    build = os.path.join(broken, "build-receiver")
+    run(["cmake", "-S", broken, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk,
+         "-DCMAKE_TOOLCHAIN_FILE=" + toolchain], env=env)
+    r = subprocess.run(["cmake", "--build", build], env=env, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True)
+    if r.returncode == 0 or "undefined _Znaj is not an allowed" not in r.stdout:
+        sys.stdout.write(r.stdout)
+        raise Failure("a plug-in that uses the C++ runtime built for the receiver")
+    print("receiver: Hello.tap cross-built with the SDK alone and passes the release check; "
+          "a plug-in that needs the C++ runtime fails it")
 
 
 def main():
