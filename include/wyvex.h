@@ -44,6 +44,8 @@ char *TimeFormat(dword time, byte seconds, int format);
 
 /* ---- timekeeping: firmware time-zone block ----------------------------- */
 
+/** The firmware's time zone as FlashTimeGetInfo gives it: utcOffset in minutes east of UTC,
+ * dstState 3 while DST is on; the other fields are kept as the firmware has them. */
 typedef struct FlashTimeRecord {
 	int16_t utcOffset;
 	word unknown0;
@@ -306,6 +308,7 @@ extern const char __tap_program_name__[64];
 #define UFNT_HEADER_SIZE 8
 #define UFNT_FONTDEF_SIZE 12
 
+/** One glyph's entry of a UFNT file's table: code point, bitmap offset and size (12 bytes). */
 typedef struct FontDef {
 	dword codePoint;
 	dword bitmapOffset;
@@ -313,6 +316,7 @@ typedef struct FontDef {
 	word height;
 } FontDef;
 
+/** A glyph read from its font file: code point and 8-bit coverage bitmap, width x height. */
 typedef struct GlyphCacheEntry {
 	dword codePoint;
 	byte *bitmap;
@@ -320,6 +324,8 @@ typedef struct GlyphCacheEntry {
 	word height;
 } GlyphCacheEntry;
 
+/** A loaded UFNT font: its open file, glyph table and the glyphs read so far
+ * (FMUC_LoadFontFile fills it, FMUC_FreeFontFile releases it). */
 typedef struct FontRecord {
 	TapFile *fileHandle;
 	dword glyphCount;
@@ -395,6 +401,8 @@ dword FM_AlphaBlendRGB(dword coverage, dword foreground, dword background);
 #define MENU_BUTTONS 20
 #define MENU_ROWS 10
 
+/** One line of a menu: name, value text, whether the cursor may rest on it, value arrows and
+ * the caller's id. */
 typedef struct MenuItem {
 	char name[128];
 	char value[128];
@@ -403,6 +411,7 @@ typedef struct MenuItem {
 	int32_t id;
 } MenuItem;
 
+/** One button of a menu's button lines: position, icon and text. */
 typedef struct MenuButton {
 	int32_t x;
 	int32_t y;
@@ -410,6 +419,8 @@ typedef struct MenuButton {
 	char text[256];
 } MenuButton;
 
+/** A menu level: items, cursor, options, buttons, titles and fonts (OSDMenuInitialize
+ * starts it; read it, change it through the OSDMenu functions). */
 typedef struct MenuRecord {
 	MenuItem *items;
 	int32_t itemCount;
@@ -501,6 +512,7 @@ int OSDMenuFindPreviousSelectableEntry(int start);
 
 #define MESSAGEBOX_BUTTONS 5
 
+/** The message box: its buttons, the highlighted one, title and text. */
 typedef struct MessageBoxRecord {
 	dword buttonCount;
 	int32_t currentButton;
