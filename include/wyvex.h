@@ -368,6 +368,8 @@ typedef struct MissingGlyph {
 
 extern MissingGlyph FMUC_MissingGlyphs[FMUC_MISSING_GLYPHS];
 extern dword FMUC_MissingGlyphCount;
+/** 1 the first time codePoint is missed in font (so that it is logged once), 0 after that or once
+ * the table of misses is full. */
 int FMUC_NoteMissingGlyph(const FontRecord *font, dword codePoint);
 void FMUC_ForgetMissingGlyphs(const FontRecord *font);
 

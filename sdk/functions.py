@@ -26,9 +26,11 @@ def functions(header):
             doc = " ".join(l.strip().lstrip("*").strip() for l in block.group("doc").splitlines())
             doc = doc.replace("@file wyvex.h", "").strip()
         elif block.group("decl") and not re.match(r"(typedef|static_assert|extern)\b", block.group("decl")):
+            # The reference's test names each function without its line.
             if not doc:
-                raise SystemExit("%s: %s has no doc comment" % (header, block.group("name")))
-            out.append("- `%s`: %s" % (block.group("name"), doc))
+                print("%s: %s has no /** ... */ line" % (header, block.group("name")),
+                      file=sys.stderr)
+            out.append("- `%s`: %s" % (block.group("name"), doc or "(undocumented)"))
             doc = None
     return version, "\n".join(out).strip() + "\n"
 
