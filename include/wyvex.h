@@ -371,6 +371,8 @@ extern dword FMUC_MissingGlyphCount;
 /** 1 the first time codePoint is missed in font (so that it is logged once), 0 after that or once
  * the table of misses is full. */
 int FMUC_NoteMissingGlyph(const FontRecord *font, dword codePoint);
+/** Forgets the misses noted for font, so that a font loaded again into its record logs them afresh.
+ */
 void FMUC_ForgetMissingGlyphs(const FontRecord *font);
 
 /* ---- fontmanager: anti-aliased text ------------------------------------ */
