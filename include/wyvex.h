@@ -219,11 +219,18 @@ void INIFindStartEnd(const char *searchFor, char **start, char **end, dword maxL
 #define INI_TEMP_SUFFIX ".tmp"
 #define INI_JOURNAL_MAGIC "\0WyvexJ"
 #define INI_JOURNAL_TRAILER 16
+/** Writes fileName followed by suffix into name (a folder slot); 0 when it would not fit. */
 int INISideName(char *name, const char *fileName, const char *suffix);
+/** The CRC-32 of length bytes of data (as zip and PNG have it). */
 dword INIChecksum(const char *data, dword length);
+/** Writes the INI_JOURNAL_TRAILER bytes that end the journal of a text of length bytes. */
 void INIJournalTrailer(char *trailer, const char *text, dword length);
+/** Replaces a file of the current folder by text and then tail: 1 when it holds exactly that, 0
+ * when the write or the read-back failed, -1 when the old file could not be removed. */
 int INIWriteFile(const char *name, const char *text, dword length, const char *tail,
                  dword tailLength);
+/** Finishes a save of fileName cut short in the current folder (its journal): 1 when nothing was
+ * pending, 2 when a journal was finished or refused, 0 when the file must not be read now. */
 int INIFinishSave(const char *fileName);
 
 /* ---- settings: language strings ---------------------------------------- */

@@ -182,7 +182,7 @@ def check_receiver(sdk, work):
         raise Failure("the receiver build did not pass the release check")
     tap = os.path.join(build, "Hello.tap")
     run([sys.executable, os.path.join(sdk, "share", "wyvex", "check_release.py"),
-         "--readelf", "mipsel-linux-gnu-readelf", "--tap-h", os.path.join(sdk, "include", "tap.h"),
+         "--readelf", "mipsel-linux-gnu-readelf",
          "--program-name", PROGRAM_NAME, "--description", DESCRIPTION, tap])
     needed = run(["mipsel-linux-gnu-readelf", "-d", tap])
     libs = sorted(l.split("[", 1)[1].rstrip("]") for l in needed.splitlines() if "(NEEDED)" in l)
