@@ -3,9 +3,9 @@
 # with the SDK's receiver data (model table, fonts), the plug-in's files in
 # /ProgramFiles/Settings and the plug-in in /ProgramFiles; then tapsim with a
 # report, the screen after each key and at the end. Unless WYVEX_RUN_LENIENT,
-# the run fails when tapsim fails or, at the end, the plug-in still holds
-# memory blocks or OSD regions, or has not called TAP_Exit when
-# WYVEX_RUN_EXPECT_EXIT.
+# the run fails when tapsim fails (a crash, a hang, bad input) or leaves keys
+# unplayed, or blocks are left after TAP_Exit; with WYVEX_RUN_EXPECT_EXIT also
+# when the plug-in has not called TAP_Exit or left OSD regions.
 cmake_minimum_required(VERSION 3.25)
 
 set(disk "${WYVEX_RUN_DIR}/disk")
@@ -31,8 +31,16 @@ message(STATUS "tapsim: report ${report}, screenshots in ${WYVEX_RUN_DIR}/steps"
 if(WYVEX_RUN_LENIENT)
   return()
 endif()
+set(outcomes "" "an output file could not be written" "bad usage or input" "the plug-in crashed"
+  "power cut" "the plug-in hung" "blocks held after TAP_Exit" "no TAP_Exit, or more than one"
+  "a shot differs from its golden picture")
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "tapsim ended with ${rc}")
+  set(why "")
+  if(rc MATCHES "^[1-8]$")
+    list(GET outcomes ${rc} why)
+    set(why ": ${why}")
+  endif()
+  message(FATAL_ERROR "tapsim ended with ${rc}${why} (report ${report})")
 endif()
 
 file(READ "${report}" json)
@@ -41,14 +49,24 @@ string(JSON exited ERROR_VARIABLE error GET "${json}" exited)
 if(WYVEX_RUN_EXPECT_EXIT AND NOT exited)
   list(APPEND faults "the plug-in did not call TAP_Exit")
 endif()
-foreach(field leaked_blocks regions_left)
-  string(JSON value ERROR_VARIABLE error GET "${json}" ${field})
-  if(error)
-    list(APPEND faults "the report has no ${field}")
-  elseif(NOT value EQUAL 0)
-    list(APPEND faults "${field}: ${value}")
+# Blocks still held after TAP_Exit are leaked; a resident plug-in may hold
+# blocks and regions while it runs.
+string(JSON leaked ERROR_VARIABLE error GET "${json}" leaked blocks)
+if(error)
+  list(APPEND faults "the report has no leaked blocks")
+elseif(NOT leaked EQUAL 0)
+  list(APPEND faults "${leaked} blocks leaked")
+endif()
+if(WYVEX_RUN_EXPECT_EXIT)
+  string(JSON regions ERROR_VARIABLE error GET "${json}" regions_left)
+  if(error OR NOT regions EQUAL 0)
+    list(APPEND faults "OSD regions left: ${regions}")
   endif()
-endforeach()
+endif()
+string(JSON unplayed ERROR_VARIABLE error LENGTH "${json}" keys_unplayed)
+if(NOT error AND unplayed GREATER 0)
+  list(APPEND faults "${unplayed} keys not played (after TAP_Exit)")
+endif()
 if(faults)
   list(JOIN faults "; " faults)
   message(FATAL_ERROR "${tapName}: ${faults}")

@@ -135,11 +135,12 @@ def check_native(sdk, work, source):
         faults.append("plug-in records %r" % report["plugin"])
     if not report.get("resident") or not report.get("exited"):
         faults.append("resident %s, exited %s" % (report.get("resident"), report.get("exited")))
-    for field in ("leaked_blocks", "leaked_bytes", "regions_left"):
-        if report.get(field) != 0:
-            faults.append("%s: %s" % (field, report.get(field)))
-    if "leaked" in report and report["leaked"]:
-        faults.append("leaked: %s" % report["leaked"])
+    if report.get("exit_code") != 0 or report.get("crashed") or report.get("hung"):
+        faults.append("exit code %s, crashed %s, hung %s" %
+                      (report.get("exit_code"), report.get("crashed"), report.get("hung")))
+    if report.get("leaked") != {"blocks": 0, "bytes": 0} or report.get("regions_left") != 0:
+        faults.append("leaked %s, regions left %s" %
+                      (report.get("leaked"), report.get("regions_left")))
     if report.get("keys_unplayed"):
         faults.append("keys not played: %s" % report["keys_unplayed"])
     if not any(line.endswith("Hello: saved Count=1 in Hello.ini") for line in report["log"]):
@@ -166,8 +167,25 @@ def check_native(sdk, work, source):
             faults.append("the screen is not dark after the plug-in ended")
     if faults:
         raise Failure("native run: " + "; ".join(faults))
+    # The same plug-in leaving without giving its texts back: its tapsim test
+    # must fail and say why.
+    leaky = os.path.join(work, "leaky")
+    shutil.copytree(hello, leaky, ignore=shutil.ignore_patterns("build*"))
+    source = os.path.join(leaky, "Hello.cpp")
+    with open(source) as f:
+        text = f.read()
+    with open(source, "w") as f:
+        f.write(text.replace("\t\tLangUnloadStrings();\n\t\tTAP_Exit();", "\t\tTAP_Exit();"))
+    build = os.path.join(leaky, "build")
+    run(["cmake", "-S", leaky, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
+    run(["cmake", "--build", build], env=env)
+    r = subprocess.run(["ctest", "--test-dir", build, "--output-on-failure"], env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if r.returncode == 0 or "blocks held after TAP_Exit" not in r.stdout:
+        sys.stdout.write(r.stdout)
+        raise Failure("the tapsim test of a plug-in that leaks passed")
     print("native: Hello.tap built with the SDK alone; menu shown, Count=1 saved, exited, "
-          "nothing leaked")
+          "nothing leaked; a plug-in that leaks fails its tapsim test")
 
 
 def check_receiver(sdk, work):
