@@ -147,8 +147,10 @@ int takeHandle()
 	return -1;
 }
 
-// The pixels of an image descriptor, handed one by one to a sink with their
-// position; stops early once the rows run past what the sink can use.
+// The pixels of an image descriptor, handed to a sink run by run, each run
+// within one row: sink(column, row, count, words, color) gets either count
+// pixel words at words (unaligned) or, with words null, count pixels of
+// color. Stops early once the rows run past what the sink can use.
 template <typename Sink> bool decodeImage(const TapImage *gd, int lastUsefulRow, Sink sink)
 {
 	if (!gd || !gd->data || gd->dataFormat != 1 ||
@@ -170,17 +172,24 @@ template <typename Sink> bool decodeImage(const TapImage *gd, int lastUsefulRow,
 	int col = 0, row = 0;
 	const int64_t last = lastUsefulRow;
 	auto useful = [&]() { return done < total && row <= last; };
-	auto emit = [&](uint32_t color) {
-		sink(col, row, color);
-		done++;
-		if (++col == w) {
-			col = 0;
-			row++;
+	// n pixels from the stream (literal) or of one color, cut at row ends.
+	auto emit = [&](uint64_t n, bool literal, uint32_t color) {
+		while (n && useful()) {
+			int take = int(std::min<uint64_t>(n, uint64_t(w - col)));
+			sink(col, row, take, literal ? in : nullptr, color);
+			if (literal)
+				in += size_t(take) * 4;
+			done += uint64_t(take);
+			n -= uint64_t(take);
+			col += take;
+			if (col == w) {
+				col = 0;
+				row++;
+			}
 		}
 	};
 	if (gd->compressMethod == 0) {
-		while (useful())
-			emit(word());
+		emit(total, true, 0);
 		return true;
 	}
 	while (useful()) {
@@ -192,14 +201,10 @@ template <typename Sink> bool decodeImage(const TapImage *gd, int lastUsefulRow,
 			return false;
 		if (count > total - done)
 			count = total - done;
-		if (head & 0x80000000) {
-			uint32_t color = word();
-			while (count-- && useful())
-				emit(color);
-		} else {
-			while (count-- && useful())
-				emit(word());
-		}
+		if (head & 0x80000000)
+			emit(count, false, word());
+		else
+			emit(count, true, 0);
 	}
 	return true;
 }
@@ -336,12 +341,21 @@ int osdPutGd(word rgn, int x, int y, const TapImage *gd, int sprite)
 	if (lastRow < 0)
 		return gd ? 0 : -1;
 	bool blend = sprite != 0;
-	bool ok = decodeImage(gd, int(lastRow > 0x7FFFFFFF ? 0x7FFFFFFF : lastRow),
-	                      [&](int ix, int iy, uint32_t color) {
-		                      int64_t px = int64_t(x) + ix, py = int64_t(y) + iy;
-		                      if (px >= 0 && py >= 0 && px < r->w && py < r->h)
-			                      put(r, int(px), int(py), color, blend);
-	                      });
+	// Each run clipped once to the region's columns.
+	bool ok =
+	        decodeImage(gd, int(lastRow > 0x7FFFFFFF ? 0x7FFFFFFF : lastRow),
+	                    [&](int ix, int iy, int n, const uint8_t *words, uint32_t color) {
+		                    int64_t py = int64_t(y) + iy, px0 = int64_t(x) + ix;
+		                    if (py < 0 || py >= r->h)
+			                    return;
+		                    int64_t a = std::max<int64_t>(px0, 0);
+		                    int64_t b = std::min<int64_t>(px0 + n, r->w);
+		                    for (int64_t px = a; px < b; px++) {
+			                    if (words)
+				                    std::memcpy(&color, words + (px - px0) * 4, 4);
+			                    put(r, int(px), int(py), color, blend);
+		                    }
+	                    });
 	return ok ? 0 : -1;
 }
 
