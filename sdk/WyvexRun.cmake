@@ -2,7 +2,8 @@
 # by the script that includes this file): a fresh disk in WYVEX_RUN_DIR/disk
 # with the SDK's receiver data (model table, fonts), the plug-in's files in
 # /ProgramFiles/Settings and the plug-in in /ProgramFiles; then tapsim with a
-# report, the screen after each key and at the end. Unless WYVEX_RUN_LENIENT,
+# report, the screen after each key and (for a plug-in that may stay) at the
+# end. Unless WYVEX_RUN_LENIENT,
 # the run fails when tapsim fails (a crash, a hang, bad input) or leaves keys
 # unplayed, or blocks are left after TAP_Exit; with WYVEX_RUN_EXPECT_EXIT also
 # when the plug-in has not called TAP_Exit or left OSD regions.
@@ -22,9 +23,15 @@ get_filename_component(tapName "${WYVEX_RUN_PLUGIN}" NAME)
 file(COPY "${WYVEX_RUN_PLUGIN}" DESTINATION "${disk}/ProgramFiles")
 
 set(report "${WYVEX_RUN_DIR}/report.json")
+# The screen at the end only where the plug-in may still show something: once
+# it has left, the last shot of steps/ is the empty screen.
+set(endScreen)
+if(NOT WYVEX_RUN_EXPECT_EXIT)
+  set(endScreen --png "${WYVEX_RUN_DIR}/screen.png")
+endif()
 execute_process(
   COMMAND "${WYVEX_RUN_TAPSIM}" --disk "${disk}" --report "${report}"
-    --png-dir "${WYVEX_RUN_DIR}/steps" --png "${WYVEX_RUN_DIR}/screen.png"
+    --png-dir "${WYVEX_RUN_DIR}/steps" ${endScreen}
     ${WYVEX_RUN_ARGS} "${disk}/ProgramFiles/${tapName}"
   RESULT_VARIABLE rc)
 message(STATUS "tapsim: report ${report}, screenshots in ${WYVEX_RUN_DIR}/steps")
