@@ -193,6 +193,12 @@ TEST(Tapsim, RefusesBadCommandLinesWithExitCode2)
 	Result help = tapsim({"--help"}, tmp);
 	EXPECT_EQ(help.status, 0);
 	EXPECT_NE(help.out.find("usage: tapsim"), std::string::npos);
+	// Every option with its default, the choices, the exit codes.
+	for (const char *part :
+	     {"--fail-on-leak", "--expect-exit", "--timeout MS", "(default 10000)", "--tolerance N",
+	      "(default 0x5A01)", "12 ru", "19 bg", "0x5A04   Chronavel Demo S2 Compact",
+	      "Exit codes: 0", "8 a shot differs", FW_SYM_CONVERT_UTF8})
+		EXPECT_NE(help.out.find(part), std::string::npos) << part;
 }
 
 std::string fixture(const std::string &name)
