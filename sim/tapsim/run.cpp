@@ -164,9 +164,14 @@ void tellStderr(const Options &o, const Outcome &out, const GoldenResult &gold)
 		std::fprintf(stderr, "tapsim: golden: %s\n", f.c_str());
 }
 
-// What the window shows of a crash or hang: the first lines of the report.
+// What the window shows of a crash, hang or power cut: the first lines of
+// the report.
 std::vector<std::string> faultLines(const Options &o, const Outcome &out)
 {
+	if (!out.crashed.happened && !out.hung.happened)
+		return {"The power was cut", "at the plug-in's host file call " +
+		                                     std::to_string(out.powerCut) + ", event " +
+		                                     std::to_string(out.events)};
 	const Fault &f = out.crashed.happened ? out.crashed : out.hung;
 	std::vector<std::string> lines;
 	lines.push_back(out.crashed.happened ? "The plug-in crashed" : "The plug-in hung");
@@ -234,7 +239,7 @@ int runChecked(const Options &o)
 	GoldenResult gold = golden(o, out);
 	int code = exitCodeOf(o, out, gold);
 	tellStderr(o, out, gold);
-	if (o.window && (out.crashed.happened || out.hung.happened))
+	if (o.window && (out.crashed.happened || out.hung.happened || out.powerCut))
 		windowShowFault(o, faultLines(o, out));
 	if (!o.report.empty() &&
 	    !writeReport(o, out, gold, logLinesFrom(logPath, logStart), code)) {

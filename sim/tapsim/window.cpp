@@ -11,6 +11,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "tapsim.h"
@@ -107,7 +108,11 @@ struct Window {
 	int lastSync = -1;
 	std::string lastTitle;
 	int64_t nextTick = 0, nextScriptKey = 0;
-	size_t scriptAt = 0;
+	// The command line's steps, from the loop's own source, which keeps
+	// count of them for the report of a run that breaks off.
+	std::function<bool(Step *)> script;
+	Step scriptStep;
+	bool haveScript = false, scriptDone = false;
 	long scriptIdle = 0;
 	bool realClock = false;
 	int64_t clockBase = 0;
@@ -278,7 +283,7 @@ void onKey(const SDL_KeyboardEvent &k)
 		return;
 	switch (b->action) {
 	case Action::Remote:
-		if (w->scriptAt < w->o.steps.size())
+		if (!w->scriptDone)
 			return; // the script has the remote until it is played
 		w->pending.push_back(remoteStep(b->remote));
 		w->held.on = true;
@@ -332,27 +337,43 @@ Step idleStep()
 	return s;
 }
 
+bool fetchScript(int64_t now)
+{
+	if (w->haveScript)
+		return true;
+	if (w->scriptDone)
+		return false;
+	if (w->script && w->script(&w->scriptStep)) {
+		w->haveScript = true;
+		w->scriptIdle = 0;
+		return true;
+	}
+	w->scriptDone = true;
+	w->clockBase = now; // the real clock starts where the script left it
+	return false;
+}
+
 // The next scripted step when it is due; false while it is not.
 bool scripted(int64_t now, Step *step)
 {
-	const Step &s = w->o.steps[w->scriptAt];
+	const Step &s = w->scriptStep;
 	if (s.kind == Step::Idle) {
+		if (s.count <= 0) {
+			w->haveScript = false;
+			return false;
+		}
 		if (now < w->nextTick)
 			return false;
-		if (++w->scriptIdle >= s.count) {
-			w->scriptIdle = 0;
-			w->scriptAt++;
-		}
+		if (++w->scriptIdle >= s.count)
+			w->haveScript = false;
 		*step = idleStep();
-		return s.count > 0;
+		return true;
 	}
 	if (s.kind == Step::Key && now < w->nextScriptKey)
 		return false;
 	*step = s;
-	w->scriptAt++;
+	w->haveScript = false;
 	w->nextScriptKey = now + kScriptKeyMs;
-	if (w->scriptAt == w->o.steps.size())
-		w->clockBase = now; // the real clock starts where the script left it
 	return true;
 }
 
@@ -363,7 +384,7 @@ bool take(int64_t now, Step *step)
 		w->pending.pop_front();
 		return true;
 	}
-	if (w->scriptAt < w->o.steps.size())
+	if (fetchScript(now))
 		return scripted(now, step);
 	if (w->held.on && now >= w->held.nextAt) {
 		*step = w->held.step;
@@ -391,6 +412,7 @@ bool next(Step *step)
 	for (;;) {
 		if (sim::exited())
 			return false;
+		fetchScript(nowMs()); // while the script lasts, it has the remote
 		pump();
 		if (w->closed)
 			return false;
@@ -405,7 +427,7 @@ bool next(Step *step)
 		int64_t wake = w->nextTick;
 		if (w->held.on)
 			wake = std::min(wake, w->held.nextAt);
-		if (w->scriptAt < w->o.steps.size())
+		if (!w->scriptDone)
 			wake = std::min(wake, w->nextScriptKey);
 		int wait = int(std::max<int64_t>(1, std::min<int64_t>(wake - now, 100)));
 		SDL_WaitEventTimeout(nullptr, wait);
@@ -483,6 +505,7 @@ void windowAttach(const sim::PluginInfo &info, PlayHooks *hooks)
 	w->clockBase = w->nextTick = w->nextScriptKey = nowMs();
 	updateTitle();
 	render();
+	w->script = hooks->next;
 	hooks->next = next;
 	auto end = hooks->end;
 	hooks->end = [end](long event) {

@@ -16,7 +16,7 @@ CASE hold:    on the real clock, Down held for a second repeats, F5 reloads the
 CASE script:  --keys play in the window first and the plug-in's TAP_Exit closes
              it: the same shots and globals as without a window.
 CASE crash:  a plug-in that crashes on Ok: the window shows the crash and
-             tapsim ends with the crash's exit code.
+             tapsim ends with the crash's exit code; the same for a power cut.
 
 Exits 77 (skipped) only when no X server can be started.
 """
@@ -326,6 +326,20 @@ def case_crash(tapsim, fixtures, env, tmp):
             proc.wait()
     if code != 3 or "SIGSEGV" not in err:
         raise Failure(f"the crash: exit {code}, stderr:\n{err}")
+
+    # A power cut in TAP_Main: the window says so, tapsim ends with exit code 4.
+    proc = subprocess.Popen(
+        [tapsim, "--window", "--disk", f"{tmp}/cut-disk", "--now", NOW, "--power-cut", "5"],
+        env=env, cwd=tmp, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        keys(env, find_window(env, "power was cut", proc), "Escape")
+        code, out, err = finish(proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if code != 4:
+        raise Failure(f"the power cut: exit {code}:\n{out}{err}")
 
 
 def main():
