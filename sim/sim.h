@@ -45,8 +45,9 @@ const Config &config();
 struct Region {
 	int handle = 0;
 	int x = 0, y = 0, w = 0, h = 0;
-	uint32_t flags = 0;       // OSD_FLAG_HIDDEN: never shown
-	std::vector<uint32_t> px; // w * h ARGB, row by row
+	uint32_t flags = 0; // OSD_FLAG_HIDDEN: never shown
+	std::vector<uint32_t>
+	        px; // w * h ARGB, row by row (none in the fuzzing host's pixel-less build)
 	uint32_t at(int px_x, int px_y) const
 	{
 		return px[size_t(px_y) * w + px_x];

@@ -1,6 +1,6 @@
 #include "harness.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,13 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <sstream>
-#include <string_view>
 #include <vector>
 
 #include "chronavel.h"
+#include "hostfs.h"
+#include "memfs.h"
 #include "wyvex.h"
 
 namespace fs = std::filesystem;
@@ -25,115 +24,15 @@ namespace fuzz
 namespace
 {
 
-// One file or folder of the disk as every input starts with it.
-struct Entry {
-	std::string rel;  // below the disk root
-	std::string host; // its host path
-	bool dir = false;
-	off_t size = 0;
-	struct timespec mtime = {};
-	std::set<std::string, std::less<>> children; // names inside a folder
-};
+// The receiver's "/" in the fuzzing host's memory disk.
+const char kDiskRoot[] = "/chronavel-fuzz-disk";
 
 struct Harness {
-	fs::path base;               // temporary folder of this process
-	fs::path root;               // the receiver's "/"
-	fs::path pristine;           // a copy of the disk as every input starts
-	std::vector<Entry> manifest; // folders before what they hold
 	sim::Config base_cfg;
 	long allocBase = 0;
 	int opBase = 0;
 	Control armed;
 } st;
-
-bool sameTime(const struct timespec &a, const struct timespec &b)
-{
-	return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-void describe(Entry &e)
-{
-	struct stat sb;
-	if (stat(e.host.c_str(), &sb) != 0)
-		die("cannot stat %s", e.host.c_str());
-	e.dir = S_ISDIR(sb.st_mode);
-	e.size = sb.st_size;
-	e.mtime = sb.st_mtim;
-}
-
-void record()
-{
-	st.manifest.clear();
-	Entry top;
-	top.host = st.root.string();
-	st.manifest.push_back(top);
-	for (auto &d : fs::recursive_directory_iterator(st.root)) {
-		Entry e;
-		e.host = d.path().string();
-		e.rel = e.host.substr(st.root.string().size() + 1);
-		st.manifest.push_back(e);
-	}
-	for (Entry &e : st.manifest) {
-		describe(e);
-		if (e.dir)
-			for (auto &d : fs::directory_iterator(e.host))
-				e.children.insert(d.path().filename().string());
-	}
-}
-
-// Puts back every file and folder an input changed, made or removed. This
-// runs for every input, so the usual case (nothing changed but the log)
-// costs a stat per entry and no allocation.
-void restoreDisk()
-{
-	std::error_code ec;
-	for (Entry &e : st.manifest) {
-		if (!e.dir)
-			continue;
-		DIR *dir = opendir(e.host.c_str());
-		if (!dir) {
-			fs::create_directories(e.host, ec);
-			continue;
-		}
-		std::vector<std::string> extra;
-		while (struct dirent *d = readdir(dir)) {
-			std::string_view name = d->d_name;
-			if (name == "." || name == "..")
-				continue;
-			if (e.children.find(name) == e.children.end())
-				extra.emplace_back(e.host + "/" + d->d_name);
-		}
-		closedir(dir);
-		for (auto &p : extra)
-			fs::remove_all(p, ec);
-	}
-	for (Entry &e : st.manifest) {
-		struct stat sb;
-		bool there = stat(e.host.c_str(), &sb) == 0;
-		if (e.dir) {
-			if (!there || !S_ISDIR(sb.st_mode)) {
-				fs::remove_all(e.host, ec);
-				fs::create_directories(e.host, ec);
-			}
-			continue;
-		}
-		if (there && S_ISREG(sb.st_mode) && sb.st_size == e.size &&
-		    sameTime(sb.st_mtim, e.mtime))
-			continue;
-		fs::remove_all(e.host, ec);
-		fs::copy_file(st.pristine / e.rel, e.host, ec);
-		if (ec)
-			die("restoring %s: %s", e.rel.c_str(), ec.message().c_str());
-		describe(e);
-	}
-}
-
-void removeBase()
-{
-	std::error_code ec;
-	if (!st.base.empty())
-		fs::remove_all(st.base, ec);
-}
 
 // Globals of both the layer and the plug-in must lie in the restored span;
 // the harness's and the simulator's must not.
@@ -188,6 +87,8 @@ void die(const char *format, ...)
 	std::abort();
 }
 
+// The demo disk is laid out on the machine's disk once, copied into the
+// memory disk and removed again.
 void setUp(const sim::Config &base, const std::function<void(const std::string &)> &prepare)
 {
 	const char *tmp = std::getenv("CHRONAVEL_FUZZ_TMP");
@@ -196,25 +97,23 @@ void setUp(const sim::Config &base, const std::function<void(const std::string &
 	std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/chronavel-fuzz-XXXXXX";
 	if (!mkdtemp(tmpl.data()))
 		die("cannot make %s", tmpl.c_str());
-	st.base = tmpl;
-	std::atexit(removeBase);
-	st.root = st.base / "disk";
-	st.pristine = st.base / "pristine";
+	const fs::path layout = fs::path(tmpl) / "disk";
 	std::string error;
-	if (!sim::makeDemoDisk(st.root.string(), &error))
-		die("demo disk: %s", error.c_str());
-	if (prepare)
-		prepare(st.root.string());
+	bool made = sim::makeDemoDisk(layout.string(), &error);
+	if (made && prepare)
+		prepare(layout.string());
+	if (made)
+		made = sim::memfs::import(layout.string(), kDiskRoot, &error);
 	std::error_code ec;
-	fs::copy(st.root, st.pristine, fs::copy_options::recursive, ec);
-	if (ec)
-		die("copying the disk: %s", ec.message().c_str());
-	record();
+	fs::remove_all(tmpl, ec);
+	if (!made)
+		die("demo disk: %s", error.c_str());
+	sim::memfs::keep();
 
 	snapshotTake();
 	checkSpan();
 	sim::Config cfg = base;
-	cfg.diskRoot = st.root.string();
+	cfg.diskRoot = kDiskRoot;
 	sim::reset(cfg);
 	sim::fuzzKeep();
 	st.base_cfg = cfg;
@@ -223,7 +122,7 @@ void setUp(const sim::Config &base, const std::function<void(const std::string &
 void fresh(const sim::Config *cfg)
 {
 	snapshotRestore();
-	restoreDisk();
+	sim::memfs::restore();
 	if (cfg)
 		sim::fuzzConfigure(*cfg);
 	else
@@ -238,25 +137,38 @@ const sim::Config &baseConfig()
 
 std::string hostPath(const std::string &receiverPath)
 {
-	return (st.root / receiverPath.substr(receiverPath[0] == '/' ? 1 : 0)).string();
+	return std::string(kDiskRoot) + (receiverPath[0] == '/' ? "" : "/") + receiverPath;
 }
 
 void put(const std::string &receiverPath, const std::string &bytes)
 {
-	std::ofstream out(hostPath(receiverPath), std::ios::binary | std::ios::trunc);
-	out.write(bytes.data(), std::streamsize(bytes.size()));
-	if (!out)
+	int fd = sim::hostfs::open(hostPath(receiverPath), O_WRONLY | O_CREAT | O_TRUNC);
+	bool ok = fd >= 0 &&
+	          sim::hostfs::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+	if (fd < 0 || sim::hostfs::close(fd) != 0 || !ok)
 		die("cannot write %s", receiverPath.c_str());
 }
 
 std::optional<std::string> get(const std::string &receiverPath)
 {
-	std::ifstream in(hostPath(receiverPath), std::ios::binary);
-	if (!in)
+	struct stat sb;
+	const std::string path = hostPath(receiverPath);
+	if (sim::hostfs::stat(path, &sb) != 0 || !S_ISREG(sb.st_mode))
 		return std::nullopt;
-	std::ostringstream s;
-	s << in.rdbuf();
-	return s.str();
+	int fd = sim::hostfs::open(path, O_RDONLY);
+	if (fd < 0)
+		return std::nullopt;
+	std::string out(size_t(sb.st_size), '\0');
+	ssize_t n = sim::hostfs::read(fd, out.data(), out.size());
+	sim::hostfs::close(fd);
+	if (n != ssize_t(out.size()))
+		die("cannot read %s", receiverPath.c_str());
+	return out;
+}
+
+void remove(const std::string &receiverPath)
+{
+	sim::hostfs::unlink(hostPath(receiverPath));
 }
 
 Control parseControl(const uint8_t *&data, size_t &size)

@@ -1,6 +1,6 @@
-// What every fuzz target shares: a simulated receiver on a disk of its own,
-// made fresh for each input (the layer's globals back at their load-time
-// values, the receiver reset, the disk as it was laid out), a control line
+// What every fuzz target shares: a simulated receiver on a disk of its own in
+// memory, made fresh for each input (the layer's globals back at their
+// load-time values, the receiver reset, the disk as it was laid out), a control line
 // that can make one host call fail, and checks that end the run with the
 // input saved.
 //
@@ -53,7 +53,8 @@ void failedCheck(const char *file, int line, const char *condition);
 std::string quoted(const std::string &bytes);
 
 // Once per process. The disk is the demo disk; prepare (when given) may
-// change it before it is recorded as the state every input starts from.
+// change it (a host folder then, laid out for the copy into memory) before
+// it is recorded as the state every input starts from.
 void setUp(const sim::Config &base,
            const std::function<void(const std::string &root)> &prepare = {});
 // Before every input; with a configuration, the receiver answers as that
@@ -62,9 +63,12 @@ void fresh(const sim::Config *cfg = nullptr);
 // The configuration setUp() started from.
 const sim::Config &baseConfig();
 
+// Files of the receiver's disk (the fuzzing host's memory disk, see
+// sim/fuzzhost/memfs.h), for setting up an input and checking its result.
 std::string hostPath(const std::string &receiverPath);
 void put(const std::string &receiverPath, const std::string &bytes);
 std::optional<std::string> get(const std::string &receiverPath);
+void remove(const std::string &receiverPath);
 
 struct Control {
 	std::map<char, long> words;

@@ -74,11 +74,11 @@ size_t count(const std::string &text, const std::string &lowerNeedle)
 
 void restore(const std::optional<std::string> &content)
 {
-	std::remove(fuzz::hostPath(kTemp).c_str());
+	fuzz::remove(kTemp);
 	if (content)
 		fuzz::put(kSaved, *content);
 	else
-		std::remove(fuzz::hostPath(kSaved).c_str());
+		fuzz::remove(kSaved);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "hostfs.h"
 #include "internal.h"
 
 struct TapFile {
@@ -103,25 +104,21 @@ bool resolve(const char *name, std::string *abs)
 // nowhere is refused too, since creating through it would make its target.
 bool contained(const std::string &abs)
 {
-	char *real = realpath(disk.root.c_str(), nullptr);
-	if (!real)
+	const std::string top = hostfs::realpath(disk.root);
+	if (top.empty())
 		return false;
-	const std::string top = real;
-	free(real);
 	for (size_t i = 1; i <= abs.size(); i++) {
 		if (i < abs.size() && abs[i] != '/')
 			continue;
 		const std::string host = disk.root + abs.substr(0, i);
 		struct stat st;
-		if (lstat(host.c_str(), &st) != 0)
+		if (hostfs::lstat(host, &st) != 0)
 			return true; // nothing there yet, so nothing that leads out
 		if (!S_ISLNK(st.st_mode))
 			continue;
-		real = realpath(host.c_str(), nullptr);
-		if (!real)
+		const std::string target = hostfs::realpath(host);
+		if (target.empty())
 			return false;
-		std::string target = real;
-		free(real);
 		if (target != top && target.compare(0, top.size() + 1, top + "/") != 0)
 			return false;
 	}
@@ -142,7 +139,7 @@ bool hostOf(const char *name, std::string *host, std::string *abs = nullptr)
 bool isDir(const std::string &host)
 {
 	struct stat st;
-	return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+	return hostfs::stat(host, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A file of 4 GiB or more has no length the host could report: it cannot be
@@ -150,7 +147,7 @@ bool isDir(const std::string &host)
 bool isFile(const std::string &host)
 {
 	struct stat st;
-	return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+	return hostfs::stat(host, &st) == 0 && S_ISREG(st.st_mode) &&
 	       uint64_t(st.st_size) <= 0xFFFFFFFFu;
 }
 
@@ -177,7 +174,7 @@ std::string readAll(int fd)
 	char buf[65536];
 	off_t at = 0;
 	for (;;) {
-		ssize_t n = pread(fd, buf, sizeof buf, at);
+		ssize_t n = hostfs::pread(fd, buf, sizeof buf, at);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
@@ -203,7 +200,7 @@ namespace internal
 void resetDisk(const Config &cfg)
 {
 	for (TapFile *f : disk.open) {
-		close(f->fd);
+		hostfs::close(f->fd);
 		delete f;
 	}
 	disk = Disk();
@@ -218,8 +215,8 @@ void loseUnclosedWrites()
 {
 	for (TapFile *f : disk.open)
 		if (f->written) {
-			if (ftruncate(f->fd, 0) == 0 && !f->before.empty() &&
-			    pwrite(f->fd, f->before.data(), f->before.size(), 0) < 0)
+			if (hostfs::ftruncate(f->fd, 0) == 0 && !f->before.empty() &&
+			    hostfs::pwrite(f->fd, f->before.data(), f->before.size(), 0) < 0)
 				std::perror("simulated host: power cut");
 			f->written = false;
 		}
@@ -246,9 +243,9 @@ TapFile *hddFopen(const char *name)
 	std::string host, abs;
 	if (!hostOf(name, &host, &abs) || !isFile(host))
 		return nullptr;
-	int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+	int fd = hostfs::open(host, O_RDWR | O_CLOEXEC);
 	if (fd < 0)
-		fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+		fd = hostfs::open(host, O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
 	TapFile *f = new TapFile;
@@ -267,7 +264,7 @@ void hddFclose(TapFile *file)
 	}
 	if (!known(file, FileOp::Close))
 		return;
-	close(file->fd);
+	hostfs::close(file->fd);
 	disk.open.erase(file);
 	delete file;
 }
@@ -279,7 +276,7 @@ dword hddFread(void *buf, dword size, dword count, TapFile *file)
 	size_t want = transferBytes(size, count);
 	size_t got = 0;
 	while (got < want) {
-		ssize_t n = read(file->fd, static_cast<char *>(buf) + got, want - got);
+		ssize_t n = hostfs::read(file->fd, static_cast<char *>(buf) + got, want - got);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
@@ -300,7 +297,8 @@ dword hddFwrite(const void *buf, dword size, dword count, TapFile *file)
 	size_t want = transferBytes(size, count);
 	size_t done = 0;
 	while (done < want) {
-		ssize_t n = write(file->fd, static_cast<const char *>(buf) + done, want - done);
+		ssize_t n =
+		        hostfs::write(file->fd, static_cast<const char *>(buf) + done, want - done);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
@@ -320,7 +318,7 @@ dword hddFseek(TapFile *file, long pos, long origin)
 	int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
 	if (whence < 0)
 		return 0xFFFFFFFFu;
-	off_t at = lseek(file->fd, off_t(pos), whence);
+	off_t at = hostfs::lseek(file->fd, off_t(pos), whence);
 	return at < 0 || uint64_t(at) > 0xFFFFFFFEu ? 0xFFFFFFFFu : dword(at);
 }
 
@@ -329,7 +327,7 @@ dword hddFlen(TapFile *file)
 	if (!enter(FileOp::Len) || !known(file, FileOp::Len))
 		return 0;
 	struct stat st;
-	if (fstat(file->fd, &st) != 0)
+	if (hostfs::fstat(file->fd, &st) != 0)
 		return 0;
 	return dword(st.st_size);
 }
@@ -342,7 +340,7 @@ int hddExist(const char *name)
 	struct stat st;
 	if (!hostOf(name, &host))
 		return 0;
-	return stat(host.c_str(), &st) == 0 ? 1 : 0;
+	return hostfs::stat(host, &st) == 0 ? 1 : 0;
 }
 
 int hddDelete(const char *name)
@@ -352,7 +350,7 @@ int hddDelete(const char *name)
 	std::string host, abs;
 	if (!hostOf(name, &host, &abs) || abs == "/")
 		return 0;
-	int r = isDir(host) ? rmdir(host.c_str()) : unlink(host.c_str());
+	int r = isDir(host) ? hostfs::rmdir(host) : hostfs::unlink(host);
 	return r == 0 ? 1 : 0;
 }
 
@@ -367,14 +365,14 @@ int hddCreate(const char *name, byte attr)
 	if (!hostOf(name, &host, &abs) || abs == "/")
 		return 0;
 	if (attr == ATTR_FOLDER) {
-		mkdir(host.c_str(), 0755);
+		hostfs::mkdir(host, 0755);
 		return 0;
 	}
 	if (attr != ATTR_NORMAL || isDir(host))
 		return 0;
-	int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	int fd = hostfs::open(host, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 	if (fd >= 0)
-		close(fd);
+		hostfs::close(fd);
 	return 0;
 }
 
@@ -401,9 +399,9 @@ int hddRename(const char *oldName, const char *newName)
 	    toAbs == "/")
 		return 0;
 	struct stat st;
-	if (stat(from.c_str(), &st) != 0)
+	if (hostfs::stat(from, &st) != 0)
 		return 0;
-	return std::rename(from.c_str(), to.c_str()) == 0 ? 1 : 0;
+	return hostfs::rename(from, to) == 0 ? 1 : 0;
 }
 
 } // namespace host

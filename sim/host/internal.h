@@ -11,6 +11,14 @@
 namespace sim::internal
 {
 
+// The fuzzing host's pixel-less build (SIM_SKIP_PIXELS=1): every OSD call
+// checks its arguments and clips as always, but regions hold no pixels and
+// nothing is drawn, composed or decoded beyond what a result depends on.
+#ifndef SIM_SKIP_PIXELS
+#define SIM_SKIP_PIXELS 0
+#endif
+constexpr bool kPixels = !SIM_SKIP_PIXELS;
+
 // Set by TAP_Exit, cleared by reset(); the loader stops delivering events
 // once it is set.
 extern bool exitedFlag;

@@ -126,7 +126,7 @@ void put(Region *r, int x, int y, uint32_t color, bool blend)
 void fill(Region *r, int64_t x, int64_t y, int64_t w, int64_t h, uint32_t color)
 {
 	Span s;
-	if (!clip(x, y, w, h, r->w, r->h, &s))
+	if (!clip(x, y, w, h, r->w, r->h, &s) || !internal::kPixels)
 		return;
 	uint32_t *first = &pixel(r, s.x0, s.y0);
 	size_t n = size_t(s.x1 - s.x0);
@@ -244,7 +244,8 @@ int osdCreate(dword x, dword y, dword w, dword h, byte lutIdx, dword flags)
 	r->w = int(w);
 	r->h = int(h);
 	r->flags = flags;
-	r->px.assign(size_t(w) * h, 0);
+	if (internal::kPixels)
+		r->px.assign(size_t(w) * h, 0);
 	osd.regions[handle] = std::move(r);
 	osd.order.push_back(handle);
 	internal::firmwareSetRegionSize(handle, int(w), int(h));
@@ -282,7 +283,8 @@ int osdSync()
 		s.y = r->y;
 		s.w = r->w;
 		s.h = r->h;
-		s.px = r->px;
+		if (internal::kPixels)
+			s.px = r->px;
 	}
 	osd.shown.resize(n);
 	osd.screenStale = true;
@@ -346,7 +348,7 @@ int osdPutGd(word rgn, int x, int y, const TapImage *gd, int sprite)
 	        decodeImage(gd, int(lastRow > 0x7FFFFFFF ? 0x7FFFFFFF : lastRow),
 	                    [&](int ix, int iy, int n, const uint8_t *words, uint32_t color) {
 		                    int64_t py = int64_t(y) + iy, px0 = int64_t(x) + ix;
-		                    if (py < 0 || py >= r->h)
+		                    if (py < 0 || py >= r->h || !internal::kPixels)
 			                    return;
 		                    int64_t a = std::max<int64_t>(px0, 0);
 		                    int64_t b = std::min<int64_t>(px0 + n, r->w);
@@ -372,7 +374,8 @@ int osdCopy(word src, word dst, dword x, dword y, dword w, dword h, dword dx, dw
 	// Shift into the target, clip there, and take the same part of the source.
 	int64_t ox = int64_t(dx) - int64_t(x), oy = int64_t(dy) - int64_t(y);
 	Span b;
-	if (!clip(a.x0 + ox, a.y0 + oy, a.x1 - a.x0, a.y1 - a.y0, d->w, d->h, &b))
+	if (!clip(a.x0 + ox, a.y0 + oy, a.x1 - a.x0, a.y1 - a.y0, d->w, d->h, &b) ||
+	    !internal::kPixels)
 		return 0;
 	int cw = b.x1 - b.x0, ch = b.y1 - b.y0;
 	int sx = int(b.x0 - ox), sy = int(b.y0 - oy);
@@ -413,6 +416,8 @@ byte *osdSaveBox(word rgn, dword x, dword y, dword w, dword h)
 	checkInside("TAP_Osd_SaveBox", "", r, x, y, w, h);
 	if (bytes == 0 || bytes > 0xFFFFFFFFu)
 		return nullptr;
+	if (!internal::kPixels)
+		return static_cast<byte *>(internal::memAllocZeroed(dword(bytes)));
 	auto *block = static_cast<byte *>(memAlloc(dword(bytes)));
 	if (!block)
 		return nullptr;
@@ -435,7 +440,7 @@ void osdRestoreBox(word rgn, dword x, dword y, dword w, dword h, void *data)
 	if (!r)
 		return;
 	checkInside("TAP_Osd_RestoreBox", "", r, x, y, w, h);
-	if (!data || !clip(x, y, w, h, r->w, r->h, &s))
+	if (!data || !clip(x, y, w, h, r->w, r->h, &s) || !internal::kPixels)
 		return;
 	const byte *in = static_cast<const byte *>(data);
 	for (int yy = s.y0; yy < s.y1; yy++) {
@@ -468,7 +473,7 @@ std::vector<int> regions()
 
 const std::vector<uint32_t> &screen()
 {
-	if (!osd.screenStale)
+	if (!osd.screenStale || !internal::kPixels)
 		return osd.screen;
 	osd.screen.assign(size_t(kScreenW) * kScreenH, 0xFF000000);
 	for (const Shown &r : osd.shown)

@@ -70,7 +70,7 @@ int osdPutS(word rgn, dword x, dword y, dword maxX, const char *str, dword fc, d
 		internal::warn("TAP_Osd_PutS", "region " + std::to_string(rgn) + " is not there");
 	if (!r || !str)
 		return -1;
-	if (maxX <= x || x >= dword(r->w) || y >= dword(r->h))
+	if (maxX <= x || x >= dword(r->w) || y >= dword(r->h) || !internal::kPixels)
 		return 0;
 	const int s = scaleOf(fntSize);
 	const int cw = kCellW * s / 2, ch = kCellH * s / 2;
