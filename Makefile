@@ -7,12 +7,15 @@ BUILD ?= build
 CROSS ?= build-mipsel
 ASAN ?= build-asan
 RUN_DIR ?= $(BUILD)/run
-FUZZ_SECONDS ?= 60
+# Seconds per fuzz target: make fuzz runs 60 unless given; a campaign runs
+# until every target has done 10 million inputs unless given.
+FUZZ_SECONDS ?=
 RUN_ARGS ?= --script data/demo.keys
 PLAY_ARGS ?= --scale 1
 
 .PHONY: all bootstrap native mipsel asan build play run test test-native test-mipsel test-asan \
-	package artwork fonts gallery languages docs golden bench fuzz format clean
+	package artwork fonts gallery languages docs golden bench fuzz fuzz-campaign fuzz-coverage format \
+	clean
 
 all: build
 
@@ -119,12 +122,27 @@ bench: native mipsel
 	cmake --build $(CROSS) --target bench -j $(JOBS)
 	python3 bench/run_bench.py $(BUILD) --mipsel $(CROSS)
 
-# Every fuzz target for FUZZ_SECONDS seconds (clang, libFuzzer, ASan + UBSan).
+# Every fuzz target for FUZZ_SECONDS seconds (clang, libFuzzer, ASan + UBSan),
+# with the inputs per second of each.
 fuzz: bootstrap
-	FUZZ_BUILD=$(CURDIR)/build-fuzz fuzz/run.sh $(FUZZ_SECONDS)
+	FUZZ_BUILD=$(CURDIR)/build-fuzz fuzz/run.sh $(or $(FUZZ_SECONDS),60)
+
+# Every fuzz target until 10 million inputs (or FUZZ_SECONDS each), then the
+# corpus merged and minimised into fuzz/corpus and the table in
+# build-fuzz/campaign.md.
+fuzz-campaign: bootstrap
+	FUZZ_BUILD=$(CURDIR)/build-fuzz fuzz/run.sh --campaign $(FUZZ_SECONDS)
+
+# The committed corpus replayed through a coverage build: line, branch and
+# function coverage per folder (build-fuzz-cov/coverage.md).
+fuzz-coverage: bootstrap
+	cmake -S . -B build-fuzz-cov -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+		-DCHRONAVEL_FUZZ=ON -DCHRONAVEL_FUZZ_COVERAGE=ON >/dev/null
+	cmake --build build-fuzz-cov --target fuzz_all -j $(JOBS) >/dev/null
+	python3 fuzz/coverage.py build-fuzz-cov
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(CROSS) $(ASAN) build-fuzz dist
+	rm -rf $(BUILD) $(CROSS) $(ASAN) build-fuzz build-fuzz-cov dist

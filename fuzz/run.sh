@@ -1,68 +1,147 @@
 #!/bin/sh
-# Builds the fuzz targets and runs each for a while, then prints the inputs
-# run and the crashes found per target.
+# Builds the fuzz targets and runs them, then prints per target the inputs
+# run, inputs per second, the corpus and the crashes found.
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]
+#   fuzz/run.sh [SECONDS] [TARGET...]              a short run of every target
+#   fuzz/run.sh --campaign [SECONDS] [TARGET...]   a campaign
 #
-# SECONDS defaults to $FUZZ_SECONDS, else 60. Targets default to all of them
-# (fuzz_ini, fuzz_lang, ...). Environment:
+# A short run fuzzes each target for SECONDS (default $FUZZ_SECONDS, else 60)
+# with its corpus in $FUZZ_BUILD/fuzz-run/TARGET/corpus, seeded from
+# fuzz/corpus/TARGET. A campaign fuzzes each target until it has run
+# $FUZZ_RUNS inputs (default 10 million) or for SECONDS when given, then
+# merges what it found with fuzz/corpus/TARGET, minimises the result into
+# fuzz/corpus/TARGET (commit it: every later run starts from it) and writes
+# the table to $FUZZ_BUILD/campaign.md.
+#
+# Targets default to all of them. Environment:
 #   FUZZ_BUILD  build folder (default build-fuzz in the source tree)
-#   FUZZ_JOBS   targets run at the same time, one core each (default: cores - 1, at most 7)
-# Each target keeps its corpus in $FUZZ_BUILD/fuzz-run/TARGET/corpus (seeded
-# from fuzz/corpus/TARGET) and writes crashing inputs to .../artifacts. A
-# target that crashes goes on fuzzing; the exit status is 1 when anything
-# was found.
+#   FUZZ_JOBS   targets run at the same time (default: cores - 1, at most the
+#               number of targets)
+#   FUZZ_CPUS   a CPU list for taskset (e.g. 9-14) that keeps the run on those
+#   FUZZ_NICE   niceness of the fuzzers (default 0)
+# Crashing inputs go to .../TARGET/artifacts; in a campaign a target that
+# crashes goes on fuzzing. The exit status is 1 when anything was found.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
-seconds=${1:-${FUZZ_SECONDS:-60}}
-[ $# -gt 0 ] && shift
+campaign=0
+if [ "${1:-}" = "--campaign" ]; then
+	campaign=1
+	shift
+fi
+if [ $# -gt 0 ] && [ -z "$(echo "$1" | tr -d 0-9)" ]; then
+	seconds=$1
+	shift
+elif [ $campaign = 1 ]; then
+	seconds=${FUZZ_SECONDS:-0}
+else
+	seconds=${FUZZ_SECONDS:-60}
+fi
 build=${FUZZ_BUILD:-$src/build-fuzz}
-cores=$(nproc)
-jobs=${FUZZ_JOBS:-$((cores > 1 ? cores - 1 : 1))}
-[ "$jobs" -gt 7 ] && jobs=7
+runs=${FUZZ_RUNS:-10000000}
 
 cmake -S "$src" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 	-DCHRONAVEL_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_all -j 4 >/dev/null
+cmake --build "$build" --target fuzz_all -j "$(nproc)" >/dev/null
 
 if [ $# -gt 0 ]; then
 	targets="$*"
 else
 	targets=$(cd "$build/fuzz" && ls fuzz_* | sort)
 fi
+count=$(echo $targets | wc -w)
+cores=$(nproc)
+jobs=${FUZZ_JOBS:-$((cores > 1 ? cores - 1 : 1))}
+[ "$jobs" -gt "$count" ] && jobs=$count
+pin=
+[ -n "${FUZZ_CPUS:-}" ] && pin="taskset -c $FUZZ_CPUS"
 
-run="$build/fuzz-run"
+if [ $campaign = 1 ]; then
+	run="$build/campaign"
+	limit="-runs=$runs"
+	until="$runs inputs each"
+	if [ "$seconds" -gt 0 ]; then
+		limit="$limit -max_total_time=$seconds"
+		until="$until or ${seconds}s"
+	fi
+	echo "campaign: $count targets, $until, $jobs at a time"
+else
+	run="$build/fuzz-run"
+	limit="-max_total_time=$seconds"
+	echo "fuzzing $count targets for ${seconds}s each, $jobs at a time"
+fi
 mkdir -p "$run"
 for t in $targets; do
+	rm -rf "$run/$t/tmp"
 	mkdir -p "$run/$t/corpus" "$run/$t/artifacts" "$run/$t/tmp"
-	[ -d "$here/corpus/$t" ] && cp -n "$here/corpus/$t"/* "$run/$t/corpus/" 2>/dev/null || true
+	# The drawing variant of a target shares its corpus.
+	seeds="$here/corpus/${t%_pixels}"
+	[ -d "$seeds" ] && cp -n "$seeds"/* "$run/$t/corpus/" 2>/dev/null || true
 done
 
-echo "fuzzing $(echo $targets | wc -w) targets for ${seconds}s each, $jobs at a time"
-# One libFuzzer per target, each in fork mode with one worker so that a crash
-# is recorded and the run goes on.
+# One libFuzzer per target. A campaign runs each in fork mode with one worker,
+# so that a crash is recorded and the run goes on; a short run fuzzes in one
+# process (a crash ends it), which shows the target's own speed.
+fork=
+[ $campaign = 1 ] && fork="-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
 echo $targets | tr ' ' '\n' | xargs -P "$jobs" -I{} sh -c '
-	t={}; d="$1/$t"; dict="$2/dict/${t#fuzz_}.dict"; secs="$3"; exe="$4/fuzz/$t"
-	set -- -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-		-max_total_time="$secs" -timeout=25 -rss_limit_mb=4096 \
-		-artifact_prefix="$d/artifacts/"
+	t={}; d="$1/$t"; name=${t%_pixels}; dict="$2/dict/${name#fuzz_}.dict"; exe="$4/fuzz/$t"
+	pin="$5"
+	set -- $6 $3 \
+		-timeout=25 -rss_limit_mb=4096 -artifact_prefix="$d/artifacts/"
 	[ -f "$dict" ] && set -- "$@" -dict="$dict"
-	cd "$d" && CHRONAVEL_FUZZ_TMP="$d/tmp" "$exe" "$@" "$d/corpus" >"$d/log" 2>&1 || true
-' sh "$run" "$here" "$seconds" "$build"
+	start=$(date +%s.%N)
+	cd "$d" && CHRONAVEL_FUZZ_TMP="$d/tmp" nice -n "${FUZZ_NICE:-0}" $pin "$exe" "$@" "$d/corpus" \
+		>"$d/log" 2>&1 || true
+	echo "$start $(date +%s.%N)" >"$d/times"
+' sh "$run" "$here" "$limit" "$build" "$pin" "$fork"
+
+if [ $campaign = 1 ]; then
+	for t in $targets; do
+		case $t in *_pixels) continue ;; esac
+		d="$run/$t"
+		rm -rf "$d/minimised" && mkdir -p "$d/minimised" "$here/corpus/$t"
+		found="$d/corpus"
+		[ -d "$run/${t}_pixels/corpus" ] && found="$found $run/${t}_pixels/corpus"
+		(cd "$d" && CHRONAVEL_FUZZ_TMP="$d/tmp" "$build/fuzz/$t" -merge=1 -timeout=25 \
+			-rss_limit_mb=4096 "$d/minimised" "$here/corpus/$t" $found \
+			>"$d/merge.log" 2>&1) || echo "$t: merge failed, see $d/merge.log"
+		if [ -n "$(ls "$d/minimised")" ]; then
+			rm -f "$here/corpus/$t"/*
+			cp "$d/minimised"/* "$here/corpus/$t/"
+		fi
+	done
+fi
 
 status=0
-printf '%-14s %12s %8s %8s\n' target inputs corpus crashes
+table=$(mktemp)
 for t in $targets; do
 	d="$run/$t"
 	execs=$(grep -ao '^#[0-9]*' "$d/log" | tail -1 | tr -d '#')
-	corpus=$(ls "$d/corpus" | wc -l)
+	execs=${execs:-0}
+	rate=$(awk -v n="$execs" '{ s = $2 - $1; printf "%d", (s > 0 ? n / s : 0) }' "$d/times")
+	if [ $campaign = 1 ] && [ -d "$d/minimised" ]; then
+		corpus=$(ls "$d/minimised" | wc -l)
+	else
+		corpus=$(ls "$d/corpus" | wc -l)
+	fi
 	crashes=$(ls "$d/artifacts" | grep -c -E '^(crash|leak|timeout|oom)-' || true)
-	printf '%-14s %12s %8s %8s\n' "$t" "${execs:-0}" "$corpus" "$crashes"
+	echo "$t $execs $rate $corpus $crashes" >>"$table"
 	if [ "$crashes" -gt 0 ]; then
 		status=1
 		ls "$d/artifacts" | grep -E '^(crash|leak|timeout|oom)-' | sed "s|^|    $d/artifacts/|"
 	fi
 done
+printf '%-17s %12s %9s %8s %8s\n' target inputs inputs/s corpus crashes
+awk '{ printf "%-17s %12d %9d %8d %8d\n", $1, $2, $3, $4, $5 }' "$table"
+if [ $campaign = 1 ]; then
+	{
+		echo "| target | inputs | inputs/s | corpus | crashes |"
+		echo "|---|---:|---:|---:|---:|"
+		awk '{ printf "| %s | %d | %d | %d | %d |\n", $1, $2, $3, $4, $5 }' "$table"
+	} >"$build/campaign.md"
+	echo "table in $build/campaign.md; minimised corpus in $here/corpus"
+fi
+rm -f "$table"
 exit $status

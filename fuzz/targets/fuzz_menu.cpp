@@ -4,7 +4,8 @@
 // the program is steered out (Exit, Yes) and must end without holding
 // anything of the receiver's; a confirmed save must have written the rule.
 //
-// Input: [control line] then one byte per event (see kEvents). Control words:
+// Input: [control line] then one byte per event (see kEvents), at most
+// kMaxEvents. Control words:
 // lN the OSD language, mN the receiver's model (23044 has the remote whose
 // keys are translated); aN / oK.N a failing host call from start-up on.
 #include <cstdio>
@@ -54,6 +55,10 @@ const Event kEvents[] = {
         {0x200, RKEY_Exit},
 };
 constexpr int kEventCount = int(sizeof kEvents / sizeof kEvents[0]);
+// Every event repaints the whole menu: longer inputs would only be slower,
+// as any state is reached in fewer events (14 lines, pages, one edit, the
+// questions).
+constexpr size_t kMaxEvents = 32;
 
 struct Field {
 	byte *value;
@@ -198,7 +203,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	fuzz::Control c = fuzz::parseControl(data, size);
-	if (size > 100)
+	if (size > kMaxEvents)
 		return 0;
 	sim::Config cfg = fuzz::baseConfig();
 	cfg.language = int(c.get('l', 0) & 31);

@@ -1,7 +1,8 @@
 // Start-up of the whole plug-in on arbitrary files: the language file, the
 // rule file and the model table come from the input, the firmware's zone and
-// DST flag from the control line. The menu is built and drawn with the real
-// fonts (so every translated text goes through the renderer), a value is
+// DST flag from the control line. The menu is built and drawn with the disk's
+// fonts, their glyphs cut short (so every translated text goes through the
+// renderer, measured as on the receiver), a value is
 // edited and the program is left; nothing of the receiver's may be held
 // afterwards and, without a save, DST.ini stays as it was.
 //
@@ -10,6 +11,9 @@
 // missing). Control words: lN the OSD language, mN the model, tN the zone
 // offset in minutes, dN the DST flag; aN / oK.N a failing host call.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "chronavel.h"
@@ -38,6 +42,42 @@ dword deliver(word event, dword param1)
 	return task->eventHandler(event, param1, 0);
 }
 
+uint32_t read32(const std::string &s, size_t at)
+{
+	uint32_t v = 0;
+	for (int i = 0; i < 4; i++)
+		v |= uint32_t((unsigned char)s[at + i]) << (8 * i);
+	return v;
+}
+
+void put32(std::string &s, size_t at, uint32_t v)
+{
+	for (int i = 0; i < 4; i++)
+		s[at + i] = char(v >> (8 * i) & 0xFF);
+}
+
+// The disk's font with every glyph cut to its top kRows rows: the same code
+// points and widths, so every text is measured, cut and laid out as with
+// the real font, at a fraction of the pixels to blend (drawing itself is
+// fuzz_font's).
+constexpr uint32_t kRows = 3;
+std::string shortGlyphs(const std::string &file)
+{
+	if (file.size() < 8 || file.compare(0, 4, "UFNT") != 0)
+		fuzz::die("not a font");
+	uint32_t n = read32(file, 4);
+	std::string out = file.substr(0, 8 + size_t(n) * 12);
+	for (uint32_t i = 0; i < n; i++) {
+		size_t at = 8 + size_t(i) * 12;
+		uint32_t offset = read32(file, at + 4), size = read32(file, at + 8);
+		uint32_t w = size & 0xFFFF, h = size >> 16, rows = h < kRows ? h : kRows;
+		put32(out, at + 4, uint32_t(out.size()));
+		put32(out, at + 8, w | rows << 16);
+		out += file.substr(offset, size_t(w) * rows);
+	}
+	return out;
+}
+
 std::string part(const std::string &in, size_t *at)
 {
 	size_t end = in.find(kSeparator, *at);
@@ -53,7 +93,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	TAP_Osd_Sync = countSync;
 	sim::Config cfg;
 	cfg.startDir = kStartDir;
-	fuzz::setUp(cfg);
+	fuzz::setUp(cfg, [](const std::string &root) {
+		for (auto &f : std::filesystem::directory_iterator(root + FONT_FOLDER)) {
+			std::ifstream in(f.path(), std::ios::binary);
+			std::ostringstream bytes;
+			bytes << in.rdbuf();
+			std::ofstream(f.path(), std::ios::binary | std::ios::trunc)
+			        << shortGlyphs(bytes.str());
+		}
+	});
 	return 0;
 }
 

@@ -59,6 +59,11 @@ int64_t clockMillis();
 void advanceClock(int64_t millis);
 void advanceTicks(long ticks); // 1 tick = 10 ms, not summed in delayedTicks
 
+// A host block (counted, failing on request, freed with TAP_MemFree) that
+// holds zeroes: the pixel-less OSD's saved boxes, which a calloc hands out
+// without touching their pages.
+void *memAllocZeroed(dword size);
+
 // Parts of reset(), each dropping the state of one family.
 void resetOsd();
 void resetDisk(const Config &cfg);

@@ -51,25 +51,47 @@ void resetMemory()
 
 } // namespace internal
 
-namespace host
+namespace
 {
 
-void *memAlloc(dword size)
+// A host block, filled or zeroed. malloc(0) may return null or a shared
+// pointer; every block must be unique.
+void *take(dword size, bool zeroed)
 {
 	memory.stats.allocCalls++;
 	if (failThisCall() || size > kMaxBlock)
 		return nullptr;
-	// malloc(0) may return null or a shared pointer; every block must be unique.
-	void *p = std::malloc(size ? size : 1);
+	void *p = zeroed ? std::calloc(size ? size : 1, 1) : std::malloc(size ? size : 1);
 	if (!p)
 		return nullptr;
-	std::memset(p, kFreshFill, size);
+	if (!zeroed)
+		std::memset(p, kFreshFill, size);
 	memory.blocks[p] = size;
 	memory.stats.liveBlocks++;
 	memory.stats.liveBytes += size;
 	if (memory.stats.liveBytes > memory.stats.peakBytes)
 		memory.stats.peakBytes = memory.stats.liveBytes;
 	return p;
+}
+
+} // namespace
+
+namespace internal
+{
+
+void *memAllocZeroed(dword size)
+{
+	return take(size, true);
+}
+
+} // namespace internal
+
+namespace host
+{
+
+void *memAlloc(dword size)
+{
+	return take(size, false);
 }
 
 int memFree(void *block)
