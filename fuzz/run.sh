@@ -118,7 +118,7 @@ status=0
 table=$(mktemp)
 for t in $targets; do
 	d="$run/$t"
-	execs=$(grep -ao '^#[0-9]*' "$d/log" | tail -1 | tr -d '#')
+	execs=$(grep -ao '^#[0-9][0-9]*' "$d/log" | tail -1 | tr -d '#')
 	execs=${execs:-0}
 	rate=$(awk -v n="$execs" '{ s = $2 - $1; printf "%d", (s > 0 ? n / s : 0) }' "$d/times")
 	if [ $campaign = 1 ] && [ -d "$d/minimised" ]; then
