@@ -13,7 +13,8 @@
 # fuzz/corpus/TARGET (commit it: every later run starts from it) and writes
 # the table to $FUZZ_BUILD/campaign.md.
 #
-# Targets default to all of them. Environment:
+# Targets default to all of them (a campaign leaves out fuzz_menu_pixels, the
+# menu target on the drawing host). Environment:
 #   FUZZ_BUILD  build folder (default build-fuzz in the source tree)
 #   FUZZ_JOBS   targets run at the same time (default: cores - 1, at most the
 #               number of targets)
@@ -47,6 +48,10 @@ cmake --build "$build" --target fuzz_all -j "$(nproc)" >/dev/null
 
 if [ $# -gt 0 ]; then
 	targets="$*"
+elif [ $campaign = 1 ]; then
+	# The drawing variant of the menu target runs in short runs only: a
+	# campaign's inputs go to the targets that skip the pixels.
+	targets=$(cd "$build/fuzz" && ls fuzz_* | grep -v '_pixels$' | sort)
 else
 	targets=$(cd "$build/fuzz" && ls fuzz_* | sort)
 fi
