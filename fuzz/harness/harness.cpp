@@ -171,6 +171,12 @@ void remove(const std::string &receiverPath)
 	sim::hostfs::unlink(hostPath(receiverPath));
 }
 
+void makeFolder(const std::string &receiverPath)
+{
+	if (sim::hostfs::mkdir(hostPath(receiverPath), 0755) != 0)
+		die("cannot make %s", receiverPath.c_str());
+}
+
 Control parseControl(const uint8_t *&data, size_t &size)
 {
 	Control c;

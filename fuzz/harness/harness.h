@@ -69,6 +69,7 @@ std::string hostPath(const std::string &receiverPath);
 void put(const std::string &receiverPath, const std::string &bytes);
 std::optional<std::string> get(const std::string &receiverPath);
 void remove(const std::string &receiverPath);
+void makeFolder(const std::string &receiverPath);
 
 struct Control {
 	std::map<char, long> words;

@@ -23,6 +23,7 @@ const char *const kPlaces[3] = {"/ProgramFiles/Settings/DST.ini", "/ProgramFiles
                                 "/ProgramFiles/Settings/Chronavel/DST.ini"};
 const char kSaved[] = "/ProgramFiles/Settings/DST.ini";
 const char kTemp[] = "/ProgramFiles/Settings/DST.ini.tmp";
+const char kJournal[] = "/ProgramFiles/Settings/DST.ini.new";
 const char *const kKeys[3] = {"defaultrule=", "dststartrule=", "dstendrule="};
 
 struct Rule {
@@ -75,6 +76,7 @@ size_t count(const std::string &text, const std::string &lowerNeedle)
 void restore(const std::optional<std::string> &content)
 {
 	fuzz::remove(kTemp);
+	fuzz::remove(kJournal);
 	if (content)
 		fuzz::put(kSaved, *content);
 	else

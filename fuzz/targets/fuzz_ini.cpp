@@ -1,11 +1,15 @@
-// The INI engine on arbitrary file bytes: open, gets and sets, a save, and a
-// reopen that must give back exactly the text that was saved.
+// The INI engine on arbitrary file bytes: open (with the journal of a save
+// cut short beside the file, when there is one), gets and sets, a save, and
+// a reopen that must give back exactly the text that was saved.
 //
 // Input: [control line] operations line, then the file's bytes.
 // Operations are separated by "|": "KEY=VALUE" sets, "KEY" gets.
 // Control words: pN where the file lies (0 the current folder, 1 the
 // application folder, 2 /ProgramFiles/Settings, 3 /ProgramFiles); mN the
-// maximum length of the gets (1..255); aN / oK.N a failing host call.
+// maximum length of the gets (1..255); jN the journal Fuzz.ini.new beside
+// it (1 the bytes after a line "=====" in the file's bytes, 2 the same with
+// the trailer of a complete journal, 3 a folder of that name with a file in
+// it); aN / oK.N a failing host call.
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -26,6 +30,41 @@ const char *const kPlaces[4] = {"/ProgramFiles/Settings/Fonts", "/ProgramFiles/S
                                 "/ProgramFiles/Settings", "/ProgramFiles"};
 const int kCodes[4] = {INILOCATION_AtCurrentDir, INILOCATION_AtAppName, INILOCATION_AtSettings,
                        INILOCATION_AtProgramFiles};
+
+const char kSeparator[] = "\n=====\n";
+
+// CRC-32 of zip and PNG, for journals that prove themselves complete.
+uint32_t crc32(const std::string &s)
+{
+	uint32_t crc = 0xFFFFFFFFu;
+	for (unsigned char ch : s) {
+		crc ^= ch;
+		for (int bit = 0; bit < 8; bit++)
+			crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+	}
+	return ~crc;
+}
+
+std::string trailer(const std::string &text)
+{
+	std::string t("\0WyvexJ", 8);
+	for (uint32_t v : {uint32_t(text.size()), crc32(text)})
+		for (int i = 0; i < 4; i++)
+			t += char(v >> (8 * i) & 0xFF);
+	return t;
+}
+
+// The text a journal holds when it proves itself complete: no NUL in it,
+// and the trailer of exactly that text.
+std::optional<std::string> completeText(const std::string &journal)
+{
+	if (journal.size() < 16)
+		return std::nullopt;
+	std::string text = journal.substr(0, journal.size() - 16);
+	if (text.find('\0') != std::string::npos || journal.substr(text.size()) != trailer(text))
+		return std::nullopt;
+	return text;
+}
 
 std::string place(int p)
 {
@@ -95,12 +134,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	dword maxLength = dword(c.get('m', 255));
 	if (maxLength < 1 || maxLength > 255)
 		maxLength = 255;
+	int j = int(c.get('j', 0) & 3);
+	const std::string journalName = place(p) + ".new";
+	std::optional<std::string> finished;
+	if (j == 1 || j == 2) {
+		size_t cut = file.find(kSeparator);
+		std::string journal =
+		        cut == std::string::npos ? std::string() : file.substr(cut + 7);
+		file = file.substr(0, cut);
+		if (j == 2)
+			journal += trailer(journal);
+		fuzz::put(journalName, journal);
+		finished = completeText(journal);
+	} else if (j == 3) {
+		fuzz::makeFolder(journalName);
+		fuzz::put(journalName + "/kept", "");
+	}
 	fuzz::put(place(p), file);
 
 	fuzz::arm(c);
 	int r = INIOpenFile(kName, kApp);
 	if (!fuzz::faultHit())
 		FUZZ_CHECK(r == kCodes[p], "opened with %d, the file is at %d", r, kCodes[p]);
+	if (!fuzz::faultHit() && (j == 1 || j == 2)) {
+		// A complete journal is the save to finish; any other goes.
+		FUZZ_CHECK(!fuzz::get(journalName), "the journal is still there");
+		FUZZ_CHECK(fuzz::get(place(p)) == (finished ? *finished : file),
+		           "after the open the file is %s",
+		           finished ? "not the journal's text" : "not the old file");
+	}
+	if (finished)
+		file = *finished;
 	std::string text = bufferText();
 	if (!fuzz::faultHit() && r >= INILOCATION_AtCurrentDir) {
 		// Text after a NUL is ignored; a last line without a line end
@@ -155,8 +219,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (INIBuffer)
 		FUZZ_CHECK(now == before || fresh,
 		           "after the save the file is neither the old nor the new one");
-	if (!fuzz::faultHit() && INIBuffer)
+	// A folder that holds a file in the journal's place cannot be removed:
+	// every save there fails and leaves the file.
+	bool blocked = j == 3 && location == kCodes[p];
+	if (!fuzz::faultHit() && INIBuffer && !blocked)
 		FUZZ_CHECK(w == 1 && fresh, "save %d, file %s", w, now ? "differs" : "missing");
+	if (!fuzz::faultHit() && blocked)
+		FUZZ_CHECK(w == 0 && now == before,
+		           "a save past a folder of the journal's name: %d, %s", w,
+		           now ? fuzz::quoted(*now).c_str() : "none");
 	INICloseFile();
 	fuzz::disarm();
 	fuzz::checkClean("after close", kStartDir);
