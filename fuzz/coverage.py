@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Source coverage of the committed fuzz corpus.
 
-    fuzz/coverage.py BUILD
+    fuzz/coverage.py BUILD [CORPUS]
 
 BUILD is a fuzz build configured with -DCHRONAVEL_FUZZ_COVERAGE=ON (make
-fuzz-coverage makes one). Every target replays its corpus (fuzz/corpus/TARGET)
-once; the profiles are merged and llvm-cov reports line, branch and function
+fuzz-coverage makes one). Every target replays its corpus (CORPUS/TARGET,
+by default fuzz/corpus/TARGET) once; the profiles are merged and llvm-cov reports line, branch and function
 coverage per folder of the layer and the plug-in, then the functions no input
 reaches, by folder. The table is also written to BUILD/coverage.md.
 """
@@ -27,7 +27,7 @@ def tool(name):
     sys.exit(f"coverage: {name}{LLVM} not found (Debian package llvm-14)")
 
 
-def replay(build, src, profiles):
+def replay(build, corpora, profiles):
     """Runs every target over its corpus; returns the binaries that ran."""
     binaries = []
     tmp = os.path.join(build, "coverage-tmp")
@@ -36,7 +36,7 @@ def replay(build, src, profiles):
         name = os.path.basename(exe)
         if name.endswith("_pixels") or not os.access(exe, os.X_OK):
             continue
-        corpus = sorted(glob.glob(os.path.join(src, "fuzz", "corpus", name, "*")))
+        corpus = sorted(f for f in glob.glob(os.path.join(corpora, name, "*")) if os.path.isfile(f))
         if not corpus:
             print(f"coverage: {name} has no corpus", file=sys.stderr)
             continue
@@ -65,14 +65,15 @@ def pct(covered, count):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     build = os.path.abspath(sys.argv[1])
     src = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    corpora = sys.argv[2] if len(sys.argv) == 3 else os.path.join(src, "fuzz", "corpus")
     profiles = os.path.join(build, "profiles")
     shutil.rmtree(profiles, ignore_errors=True)
     os.makedirs(profiles)
-    binaries = replay(build, src, profiles)
+    binaries = replay(build, corpora, profiles)
     if not binaries:
         sys.exit("coverage: nothing ran")
     data = os.path.join(build, "corpus.profdata")
@@ -123,8 +124,11 @@ def main():
     print(table)
     missed = sorted(k for k in seen if k not in reached)
     print("\nfunctions no input reaches:" if missed else "\nevery function is reached")
-    for file, name in missed:
-        print(f"  {os.path.relpath(file, src)}: {name}")
+    if missed:
+        names = subprocess.run([tool("llvm-cxxfilt")], input="\n".join(n for _, n in missed),
+                               capture_output=True, text=True, check=True).stdout.split("\n")
+        for (file, _), name in zip(missed, names):
+            print(f"  {os.path.relpath(file, src)}: {name}")
     with open(os.path.join(build, "coverage.md"), "w") as out:
         out.write(table + "\n")
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets and runs them, then prints per target the inputs
-# run, inputs per second, the corpus and the crashes found.
+# run, inputs per second (of the wall clock, and of the CPU time the target
+# got: on a busy machine the two differ), the corpus and the crashes found.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]              a short run of every target
 #   fuzz/run.sh --campaign [SECONDS] [TARGET...]   a campaign
@@ -97,8 +98,8 @@ echo $targets | tr ' ' '\n' | xargs -P "$jobs" -I{} sh -c '
 		-timeout=25 -rss_limit_mb=4096 -artifact_prefix="$d/artifacts/"
 	[ -f "$dict" ] && set -- "$@" -dict="$dict"
 	start=$(date +%s.%N)
-	cd "$d" && CHRONAVEL_FUZZ_TMP="$d/tmp" nice -n "${FUZZ_NICE:-0}" $pin "$exe" "$@" "$d/corpus" \
-		>"$d/log" 2>&1 || true
+	cd "$d" && CHRONAVEL_FUZZ_TMP="$d/tmp" /usr/bin/time -f "%U %S" -o "$d/cpu" \
+		nice -n "${FUZZ_NICE:-0}" $pin "$exe" "$@" "$d/corpus" >"$d/log" 2>&1 || true
 	echo "$start $(date +%s.%N)" >"$d/times"
 ' sh "$run" "$here" "$limit" "$build" "$pin" "$fork"
 
@@ -126,25 +127,26 @@ for t in $targets; do
 	execs=$(grep -ao '^#[0-9][0-9]*' "$d/log" | tail -1 | tr -d '#')
 	execs=${execs:-0}
 	rate=$(awk -v n="$execs" '{ s = $2 - $1; printf "%d", (s > 0 ? n / s : 0) }' "$d/times")
+	cpu=$(awk -v n="$execs" 'END { s = $1 + $2; printf "%d", (s > 0 ? n / s : 0) }' "$d/cpu")
 	if [ $campaign = 1 ] && [ -d "$d/minimised" ]; then
 		corpus=$(ls "$d/minimised" | wc -l)
 	else
 		corpus=$(ls "$d/corpus" | wc -l)
 	fi
 	crashes=$(ls "$d/artifacts" | grep -c -E '^(crash|leak|timeout|oom)-' || true)
-	echo "$t $execs $rate $corpus $crashes" >>"$table"
+	echo "$t $execs $rate $cpu $corpus $crashes" >>"$table"
 	if [ "$crashes" -gt 0 ]; then
 		status=1
 		ls "$d/artifacts" | grep -E '^(crash|leak|timeout|oom)-' | sed "s|^|    $d/artifacts/|"
 	fi
 done
-printf '%-17s %12s %9s %8s %8s\n' target inputs inputs/s corpus crashes
-awk '{ printf "%-17s %12d %9d %8d %8d\n", $1, $2, $3, $4, $5 }' "$table"
+printf '%-17s %12s %9s %13s %8s %8s\n' target inputs inputs/s "per cpu-s" corpus crashes
+awk '{ printf "%-17s %12d %9d %13d %8d %8d\n", $1, $2, $3, $4, $5, $6 }' "$table"
 if [ $campaign = 1 ]; then
 	{
-		echo "| target | inputs | inputs/s | corpus | crashes |"
-		echo "|---|---:|---:|---:|---:|"
-		awk '{ printf "| %s | %d | %d | %d | %d |\n", $1, $2, $3, $4, $5 }' "$table"
+		echo "| target | inputs | inputs/s | inputs per CPU second | corpus | crashes |"
+		echo "|---|---:|---:|---:|---:|---:|"
+		awk '{ printf "| %s | %d | %d | %d | %d | %d |\n", $1, $2, $3, $4, $5, $6 }' "$table"
 	} >"$build/campaign.md"
 	echo "table in $build/campaign.md; minimised corpus in $here/corpus"
 fi

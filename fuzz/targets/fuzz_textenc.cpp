@@ -150,6 +150,23 @@ void checkCopy(const char *src, size_t n)
 	std::free(dst);
 }
 
+// From every byte of a text that starts with a byte of another form than
+// 10xxxxxx (the search back has no lower bound of its own): the start of the
+// character, with only continuation bytes between it and the position.
+void checkCharacterStart(const char *text)
+{
+	std::string bytes = std::string("A") + text;
+	const char *first = bytes.c_str();
+	for (size_t i = 0; i < bytes.size(); i++) {
+		const char *start = FMUC_FindUTF8Start(first + i);
+		FUZZ_CHECK(start >= first && start <= first + i, "start outside the text");
+		FUZZ_CHECK(((byte)*start & 0xC0) != 0x80, "the start is a continuation byte");
+		for (const char *p = start + 1; p <= first + i; p++)
+			FUZZ_CHECK(((byte)*p & 0xC0) == 0x80, "a character start was stepped over");
+	}
+	FUZZ_CHECK(!FMUC_FindUTF8Start(nullptr), "null for null");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -176,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	checkCleaning(text);
 	checkSearch(text, search);
 	checkCopy(text, copyLength);
+	checkCharacterStart(text);
 
 	std::free(text);
 	std::free(search);
