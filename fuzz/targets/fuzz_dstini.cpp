@@ -1,7 +1,8 @@
 // DST.ini on arbitrary bytes through the plug-in's own load and save: the
 // rule stays inside its bounds, the transition texts are built from it, and a
-// save followed by a load gives the same rule back; a failing host call
-// during a save leaves the old file or the new one, whole.
+// save followed by a load gives the same rule back; after a failing host
+// call during a save and the next load, DST.ini is the old file or the new
+// one, whole.
 //
 // Input: [control line] then the file's bytes. Control words: pN where the
 // only copy lies (0 /ProgramFiles/Settings, 1 /ProgramFiles, 2 the folder
@@ -177,9 +178,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		saveINISettings();
 		fuzz::disarm();
 		fuzz::checkClean("after the failing save", kStartDir);
+		// A save cut short is finished or dropped by the next open of the
+		// file: from then on DST.ini is the old file or the new one, whole,
+		// and nothing of the save is left.
+		loadINISettings();
+		fuzz::checkClean("after the open that follows", kStartDir);
 		auto now = fuzz::get(kSaved);
 		FUZZ_CHECK(now == old || now == saved,
-		           "after a failing save DST.ini is neither the old nor the new one");
+		           "after a failing save and an open DST.ini is neither the old nor the "
+		           "new one: %s",
+		           now ? fuzz::quoted(*now).c_str() : "none");
+		FUZZ_CHECK(!fuzz::get(kJournal), "the journal outlives the next open");
 	}
 	return 0;
 }

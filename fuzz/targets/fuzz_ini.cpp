@@ -210,15 +210,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	                       : location == INILOCATION_AtSettings ? 2
 	                                                            : 3);
 	// The save must leave the old file (none, when it was elsewhere) or
-	// the new one, whole.
+	// the new one, whole, or a complete journal of the new one, which the
+	// next open finishes.
 	std::optional<std::string> before;
 	if (location == kCodes[p])
 		before = file;
 	auto now = fuzz::get(at);
 	bool fresh = now && *now == saved;
+	auto journal = fuzz::get(at + ".new");
+	bool pending = journal && completeText(*journal) == saved;
 	if (INIBuffer)
-		FUZZ_CHECK(now == before || fresh,
-		           "after the save the file is neither the old nor the new one");
+		FUZZ_CHECK(now == before || fresh || pending,
+		           "after the save the file is neither the old nor the new one, and no "
+		           "complete journal holds the new one");
 	// A folder that holds a file in the journal's place cannot be removed:
 	// every save there fails and leaves the file.
 	bool blocked = j == 3 && location == kCodes[p];
