@@ -2,6 +2,9 @@
 // relies on: a folder must be there to make a name in it, a folder must be
 // empty to go, a rename replaces a file and keeps open descriptors working
 // on what they opened.
+
+// 64-bit offsets on a 32-bit host too, as disk.cpp has them.
+#define _FILE_OFFSET_BITS 64
 #include "memfs.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Files of 2 GiB and more on a 32-bit host too, as disk.cpp has them.
+#define _FILE_OFFSET_BITS 64
 #include "hostfs.h"
 
 #include <cstdio>

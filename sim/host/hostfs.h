@@ -13,6 +13,10 @@
 namespace sim::hostfs
 {
 
+// Every user of these calls is built with 64-bit offsets (and the struct
+// stat that goes with them), or the two sides would disagree.
+static_assert(sizeof(off_t) == 8, "define _FILE_OFFSET_BITS 64 before any header");
+
 int stat(const std::string &path, struct stat *st);
 int lstat(const std::string &path, struct stat *st);
 // The path with every link resolved, or "" when there is none such.
