@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	fuzz::Control c = fuzz::parseControl(data, size);
 	fuzz::fresh();
-	int p = int(c.get('p', 0) % 3);
+	int p = int((c.get('p', 0) % 3 + 3) % 3);
 	bool faultInSave = c.get('s', 0) == 1;
 	std::string file((const char *)data, size);
 	fuzz::put(kPlaces[p], file);

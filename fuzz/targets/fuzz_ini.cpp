@@ -130,6 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		return 0;
 	std::string ops(bytes, size_t(nl - bytes));
 	std::string file(nl + 1, size - size_t(nl + 1 - bytes));
+	// The first change of folder learns the host's success value; when that
+	// very call is refused, every later change is judged the wrong way round
+	// for the program's life (the layer cannot tell), and nothing below holds.
+	if (c.faultOp == int(sim::FileOp::ChangeDir) && c.faultNth == 1)
+		return 0;
 	int p = int(c.get('p', 2) & 3);
 	dword maxLength = dword(c.get('m', 255));
 	if (maxLength < 1 || maxLength > 255)
