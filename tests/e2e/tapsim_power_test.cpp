@@ -2,93 +2,41 @@
 // the plug-in still saves, and --power-cut ends a run dead at a host file
 // call (exit code 4, the report says where), after which a run on the same
 // disk is the next boot and finds the old file or the new one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "menu_support.h"
+#include "tapsim_support.h"
 
 namespace
 {
 
 namespace fs = std::filesystem;
 using menutest::readFile;
-
-struct Ran {
-	int status = -1;
-	std::string out, err;
-};
-
-Ran spawn(std::vector<std::string> args, const fs::path &dir)
-{
-	std::vector<char *> argv;
-	for (std::string &a : args)
-		argv.push_back(&a[0]);
-	argv.push_back(nullptr);
-	std::string out = dir / "stdout", err = dir / "stderr";
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-	                                 0644);
-	posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-	                                 0644);
-	pid_t pid = 0;
-	Ran r;
-	int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	if (rc != 0)
-		return r;
-	int status = 0;
-	waitpid(pid, &status, 0);
-	r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	r.out = readFile(out);
-	r.err = readFile(err);
-	return r;
-}
+using Ran = e2e::Result;
 
 class TapsimHost : public ::testing::Test
 {
       protected:
-	fs::path base;
+	e2e::TempDir tmp;
+	fs::path base = tmp.path;
 
-	void SetUp() override
+	Ran tapsim(const std::vector<std::string> &args)
 	{
-		char tmpl[] = "/tmp/tapsim-host-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		base = tmpl;
-	}
-	void TearDown() override
-	{
-		std::error_code ec;
-		fs::remove_all(base, ec);
-	}
-
-	Ran tapsim(std::vector<std::string> args)
-	{
-		std::vector<std::string> argv;
-		std::istringstream emulator(TAPSIM_EMULATOR);
-		for (std::string w; emulator >> w;)
-			argv.push_back(w);
-		argv.push_back(TAPSIM_PATH);
-		argv.insert(argv.end(), args.begin(), args.end());
-		return spawn(argv, base);
+		return e2e::tapsim(args, tmp);
 	}
 	// One field of a report, as Python's json module reads it.
 	std::string field(const fs::path &report, const std::string &expression)
 	{
-		Ran r = spawn({PYTHON_EXECUTABLE, "-c",
-		               "import json, sys\n"
-		               "r = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-		               "print(json.dumps(eval(sys.argv[2])))\n",
-		               report.string(), expression},
-		              base);
+		Ran r = e2e::spawn({PYTHON_EXECUTABLE, "-c",
+		                    "import json, sys\n"
+		                    "r = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+		                    "print(json.dumps(eval(sys.argv[2])))\n",
+		                    report.string(), expression},
+		                   tmp);
 		EXPECT_EQ(r.status, 0) << r.err;
 		return r.out.substr(0, r.out.find('\n'));
 	}
