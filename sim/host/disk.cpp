@@ -308,18 +308,17 @@ dword hddFwrite(const void *buf, dword size, dword count, TapFile *file)
 	return want ? dword(done / size) : 0;
 }
 
-// Gives the new position from the start of the file, or 0xFFFFFFFF when the
-// seek is refused (unknown origin, a position before the start) and the
-// position stays where it was.
+// A refused seek (unknown origin, a position before the start) leaves the
+// position where it was. The interface gives a seek no result, so the host
+// returns 0 whatever happened: a caller that needs to know has to look.
 dword hddFseek(TapFile *file, long pos, long origin)
 {
 	if (!enter(FileOp::Seek) || !known(file, FileOp::Seek))
-		return 0xFFFFFFFFu;
+		return 0;
 	int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
-	if (whence < 0)
-		return 0xFFFFFFFFu;
-	off_t at = hostfs::lseek(file->fd, off_t(pos), whence);
-	return at < 0 || uint64_t(at) > 0xFFFFFFFEu ? 0xFFFFFFFFu : dword(at);
+	if (whence >= 0)
+		hostfs::lseek(file->fd, off_t(pos), whence);
+	return 0;
 }
 
 dword hddFlen(TapFile *file)
@@ -343,6 +342,7 @@ int hddExist(const char *name)
 	return hostfs::stat(host, &st) == 0 ? 1 : 0;
 }
 
+// Like Create, Delete gives no result in the interface: 0 whatever happened.
 int hddDelete(const char *name)
 {
 	if (!enter(FileOp::Delete))
@@ -350,8 +350,11 @@ int hddDelete(const char *name)
 	std::string host, abs;
 	if (!hostOf(name, &host, &abs) || abs == "/")
 		return 0;
-	int r = isDir(host) ? hostfs::rmdir(host) : hostfs::unlink(host);
-	return r == 0 ? 1 : 0;
+	if (isDir(host))
+		hostfs::rmdir(host);
+	else
+		hostfs::unlink(host);
+	return 0;
 }
 
 // ATTR_NORMAL makes an empty file (an existing file is emptied), ATTR_FOLDER

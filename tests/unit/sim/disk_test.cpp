@@ -64,8 +64,9 @@ TEST_F(DiskTest, DotDotNeverReachesTheHostOutsideTheRoot)
 	for (const std::string &n : names) {
 		EXPECT_EQ(TAP_Hdd_Exist(n.c_str()), 0) << n;
 		EXPECT_EQ(TAP_Hdd_Fopen(n.c_str()), nullptr) << n;
-		EXPECT_EQ(TAP_Hdd_Delete(n.c_str()), 0) << n;
+		TAP_Hdd_Delete(n.c_str());
 	}
+	EXPECT_EQ(readHostFile(outside.substr(root.size())), "secret");
 	EXPECT_EQ(TAP_Hdd_ChangeDir("/../../.."), 1);
 	EXPECT_EQ(sim::currentDir(), "/");
 	EXPECT_EQ(TAP_Hdd_ChangeDir(".."), 1);
@@ -104,7 +105,7 @@ TEST_F(DiskTest, LinksOutOfTheRootAreRefused)
 		EXPECT_EQ(TAP_Hdd_Fopen(name), nullptr);
 		EXPECT_EQ(TAP_Hdd_Create(name, ATTR_NORMAL), 0);
 		EXPECT_EQ(TAP_Hdd_Create(name, ATTR_FOLDER), 0);
-		EXPECT_EQ(TAP_Hdd_Delete(name), 0);
+		TAP_Hdd_Delete(name);
 	}
 	EXPECT_EQ(TAP_Hdd_ChangeDir("Settings/Out"), 0);
 	EXPECT_EQ(TAP_Hdd_ChangeDir("Settings/Up"), 0);
@@ -184,21 +185,27 @@ TEST_F(DiskTest, FilesReadWriteSeekAndLength)
 	EXPECT_EQ(sim::openFiles(), 1);
 	EXPECT_EQ(TAP_Hdd_Fwrite("abcdefgh", 4, 2, f), 2u);
 	EXPECT_EQ(TAP_Hdd_Flen(f), 8u);
-	EXPECT_EQ(TAP_Hdd_Fseek(f, 2, SEEK_ORIGIN_START), 2u);
+	// The interface gives a seek no result, so the host gives none: only what
+	// the next read finds tells where the seek went.
+	EXPECT_EQ(TAP_Hdd_Fseek(f, 2, SEEK_ORIGIN_START), 0u);
 	char buf[16] = {};
 	EXPECT_EQ(TAP_Hdd_Fread(buf, 3, 1, f), 1u);
 	EXPECT_STREQ(buf, "cde");
-	EXPECT_EQ(TAP_Hdd_Fseek(f, 1, 1), 6u); // from the current position
+	TAP_Hdd_Fseek(f, 1, 1); // from the current position
 	EXPECT_EQ(TAP_Hdd_Fread(buf, 1, 8, f), 2u);
 	EXPECT_EQ(std::string(buf, 2), "gh");
-	EXPECT_EQ(TAP_Hdd_Fseek(f, -3, SEEK_ORIGIN_END), 5u);
+	TAP_Hdd_Fseek(f, -3, SEEK_ORIGIN_END);
 	// Items are counted whole: 3 bytes left give one item of 2.
 	EXPECT_EQ(TAP_Hdd_Fread(buf, 2, 4, f), 1u);
-	EXPECT_EQ(TAP_Hdd_Fseek(f, 0, SEEK_ORIGIN_END), 8u);
+	TAP_Hdd_Fseek(f, 0, SEEK_ORIGIN_END);
 	EXPECT_EQ(TAP_Hdd_Fwrite("XY", 2, 1, f), 1u);
-	// Seeks before the start or with an unknown origin are refused.
-	EXPECT_EQ(TAP_Hdd_Fseek(f, -1, SEEK_ORIGIN_START), 0xFFFFFFFFu);
-	EXPECT_EQ(TAP_Hdd_Fseek(f, 0, 7), 0xFFFFFFFFu);
+	// Seeks before the start or with an unknown origin leave the position.
+	TAP_Hdd_Fseek(f, 8, SEEK_ORIGIN_START);
+	TAP_Hdd_Fseek(f, -1, SEEK_ORIGIN_START);
+	TAP_Hdd_Fseek(f, 0, 7);
+	EXPECT_EQ(TAP_Hdd_Fread(buf, 1, 8, f), 2u);
+	EXPECT_EQ(std::string(buf, 2), "XY");
+	TAP_Hdd_Fseek(f, 0, SEEK_ORIGIN_START);
 	EXPECT_EQ(TAP_Hdd_Fread(buf, 0, 5, f), 0u);
 	EXPECT_EQ(TAP_Hdd_Fread(nullptr, 1, 5, f), 0u);
 	TAP_Hdd_Fclose(f);
@@ -219,7 +226,7 @@ TEST_F(DiskTest, ClosedAndForeignHandlesAreRefusedSafely)
 		EXPECT_EQ(TAP_Hdd_Fread(buf, 1, 4, h), 0u);
 		EXPECT_EQ(TAP_Hdd_Fwrite("x", 1, 1, h), 0u);
 		EXPECT_EQ(TAP_Hdd_Flen(h), 0u);
-		EXPECT_EQ(TAP_Hdd_Fseek(h, 0, 0), 0xFFFFFFFFu);
+		TAP_Hdd_Fseek(h, 0, 0);
 		TAP_Hdd_Fclose(h);
 	}
 	EXPECT_EQ(sim::openFiles(), 0);
@@ -255,14 +262,17 @@ TEST_F(DiskTest, ExistCreateAndDeleteFilesAndFolders)
 	EXPECT_TRUE(std::filesystem::is_regular_file(root + "/ProgramFiles/New/f"));
 	TAP_Hdd_Create("g", 0x12);
 	EXPECT_FALSE(hostExists("/ProgramFiles/g"));
+	// Delete gives no result either: the caller has to look.
 	EXPECT_EQ(TAP_Hdd_Delete("New"), 0); // not empty
-	EXPECT_EQ(TAP_Hdd_Delete("New/f"), 1);
+	EXPECT_TRUE(hostExists("/ProgramFiles/New/f"));
 	EXPECT_EQ(TAP_Hdd_Delete("New/f"), 0);
-	EXPECT_EQ(TAP_Hdd_Delete("New"), 1);
+	EXPECT_FALSE(hostExists("/ProgramFiles/New/f"));
+	EXPECT_EQ(TAP_Hdd_Delete("New/f"), 0);
+	EXPECT_EQ(TAP_Hdd_Delete("New"), 0);
 	EXPECT_EQ(TAP_Hdd_Exist("New"), 0);
 	// The root itself is neither made nor removed.
-	EXPECT_EQ(TAP_Hdd_Delete("/"), 0);
-	EXPECT_EQ(TAP_Hdd_Delete("../.."), 0);
+	TAP_Hdd_Delete("/");
+	TAP_Hdd_Delete("../..");
 	EXPECT_EQ(TAP_Hdd_Create("/", ATTR_FOLDER), 0);
 	EXPECT_TRUE(std::filesystem::is_directory(root));
 }
@@ -314,7 +324,11 @@ TEST_F(DiskTest, NthCallOfEachOperationFailsWithoutEffect)
 	        {FileOp::Open, [&] { return (h = TAP_Hdd_Fopen("f")) != nullptr; }},
 	        {FileOp::Read, [&] { return TAP_Hdd_Fread(buf, 1, 2, h) == 2; }},
 	        {FileOp::Write, [&] { return TAP_Hdd_Fwrite("ab", 1, 2, h) == 2; }},
-	        {FileOp::Seek, [&] { return TAP_Hdd_Fseek(h, 1, 0) == 1; }},
+	        {FileOp::Seek,
+	         [&] {
+		         TAP_Hdd_Fseek(h, 5, 0);
+		         return TAP_Hdd_Fread(buf, 1, 1, h) == 1 && buf[0] == '5';
+	         }},
 	        {FileOp::Len, [&] { return TAP_Hdd_Flen(h) == 10; }},
 	        {FileOp::Exist, [&] { return TAP_Hdd_Exist("f") != 0; }},
 	        {FileOp::Create,
