@@ -135,6 +135,15 @@ std::string clockText()
 	return t;
 }
 
+// With framebuffer acceleration SDL may turn the window into an OpenGL one
+// at its first frame, which on X11 destroys the X window and makes a new one:
+// a tool that found the first (xdotool, a screen grabber) is left with a
+// window that is gone. The plain X11 framebuffer shows the same pixels.
+void noWindowRecreation()
+{
+	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
 void readModel(Window *win)
 {
 	std::vector<Model> models;
@@ -459,6 +468,7 @@ bool windowOpen(const Options &o, const sim::Config &cfg, std::string *error)
 	}
 	// The run's process keeps its own crash and hang handlers.
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	noWindowRecreation();
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 		*error = std::string("cannot open a window: ") + SDL_GetError();
 		return false;
@@ -548,6 +558,7 @@ void windowFinish(const Played &played)
 void windowShowFault(const Options &o, const std::vector<std::string> &lines)
 {
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	noWindowRecreation();
 	if (SDL_Init(SDL_INIT_VIDEO) != 0)
 		return;
 	int s = o.scale;

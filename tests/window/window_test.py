@@ -79,15 +79,23 @@ def run(cmd, env=None, timeout=30, check=True):
 
 def find_window(env, name, proc):
     """The id of the visible window whose title matches name."""
-    try:
-        p = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name], env=env,
-                timeout=20, check=False)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"no window named {name!r} within 20 s; tapsim: {proc.poll()}")
-    ids = p.stdout.split()
-    if not ids:
-        raise Failure(f"no window named {name!r}: {p.stderr}")
-    return ids[0]
+    # A search walks the window tree; a window that goes away meanwhile (the
+    # plug-in's, when a crash ends its process) makes xdotool fail with
+    # BadWindow, so search again until the deadline.
+    deadline = time.time() + 20
+    error = ""
+    while time.time() < deadline:
+        try:
+            p = run(["xdotool", "search", "--onlyvisible", "--name", name], env=env,
+                    timeout=max(1, deadline - time.time()), check=False)
+        except subprocess.TimeoutExpired:
+            break
+        ids = p.stdout.split()
+        if ids:
+            return ids[0]
+        error = p.stderr.strip()
+        time.sleep(0.1)
+    raise Failure(f"no window named {name!r} within 20 s; tapsim: {proc.poll()} {error}")
 
 
 def keys(env, window, *names):
