@@ -20,6 +20,7 @@ CASE crash:  a plug-in that crashes on Ok: the window shows the crash and
 
 Exits 77 (skipped) only when no X server can be started.
 """
+import contextlib
 import json
 import os
 import select
@@ -156,6 +157,19 @@ def wait_for_screen(env, window, expected_rows, tmp, timeout=15):
                   f"(see {tmp}/window.png)")
 
 
+@contextlib.contextmanager
+def window_tapsim(tapsim, args, env, tmp):
+    """tapsim --window with args, killed on the way out if it is still running."""
+    proc = subprocess.Popen([tapsim, "--window"] + args, env=env, cwd=tmp,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        yield proc
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
 def finish(proc, timeout=20):
     try:
         out, err = proc.communicate(timeout=timeout)
@@ -172,12 +186,9 @@ def case_menu(tapsim, env, tmp):
          "--png", f"{tmp}/expected.png", "--report", f"{tmp}/expected.json"])
     expected = scaled_rows(f"{tmp}/expected.png")
 
-    proc = subprocess.Popen(
-        [tapsim, "--window", "--scale", str(SCALE), "--now", NOW, "--disk", f"{tmp}/disk",
-         "--png-dir", f"{tmp}/shots", "--report", f"{tmp}/window.json", "--record",
-         f"{tmp}/session.keys"], env=env, cwd=tmp, stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE, text=True)
-    try:
+    with window_tapsim(tapsim, ["--scale", str(SCALE), "--now", NOW, "--disk", f"{tmp}/disk",
+                                "--png-dir", f"{tmp}/shots", "--report", f"{tmp}/window.json",
+                                "--record", f"{tmp}/session.keys"], env, tmp) as proc:
         window = find_window(env, "^Chronavel", proc)
         title = run(["xdotool", "getwindowname", window], env=env).stdout.strip()
         if "0x5A01" not in title or "2025-06-01 12:00:00" not in title:
@@ -187,10 +198,6 @@ def case_menu(tapsim, env, tmp):
         # F12, then Exit and Ok (Yes): the plug-in ends and the window closes.
         keys(env, window, "F12", "Escape", "Return")
         code, out, err = finish(proc)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
     if code != 0:
         raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
     report = json.load(open(f"{tmp}/window.json"))
@@ -230,30 +237,20 @@ def case_remote2(tapsim, env, tmp):
     run([tapsim, "--now", NOW, "--disk", f"{tmp}/batch-disk", "--keys", "Green",
          "--png", f"{tmp}/expected.png"] + model)
     expected = scaled_rows(f"{tmp}/expected.png")
-    proc = subprocess.Popen(
-        [tapsim, "--window", "--scale", str(SCALE), "--now", NOW, "--disk", f"{tmp}/disk"]
-        + model, env=env, cwd=tmp, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-        text=True)
-    try:
+    with window_tapsim(tapsim, ["--scale", str(SCALE), "--now", NOW, "--disk", f"{tmp}/disk"]
+                       + model, env, tmp) as proc:
         window = find_window(env, "^Chronavel", proc)
         keys(env, window, "g")
         wait_for_screen(env, window, expected, tmp)
         keys(env, window, "ctrl+q")
         code, out, err = finish(proc)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
     if code != 0:
         raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
 
 
 def case_hold(tapsim, env, tmp):
-    proc = subprocess.Popen(
-        [tapsim, "--window", "--disk", f"{tmp}/disk", "--png-dir", f"{tmp}/shots",
-         "--record", f"{tmp}/session.keys"], env=env, cwd=tmp, stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE, text=True)
-    try:
+    with window_tapsim(tapsim, ["--disk", f"{tmp}/disk", "--png-dir", f"{tmp}/shots",
+                                "--record", f"{tmp}/session.keys"], env, tmp) as proc:
         window = find_window(env, "^Chronavel", proc)
         run(["xdotool", "windowfocus", "--sync", window], env=env)
         run(["xdotool", "keydown", "Down"], env=env)
@@ -264,10 +261,6 @@ def case_hold(tapsim, env, tmp):
         time.sleep(0.3)
         keys(env, window, "Down", "ctrl+q")
         code, out, err = finish(proc)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
     if code != 0:
         raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
     script = open(f"{tmp}/session.keys").read()
@@ -294,11 +287,9 @@ def case_script(tapsim, env, tmp):
     keys_ = ["--now", NOW, "--keys", "Down Down Down Right Record Ok"]
     run([tapsim, "--disk", f"{tmp}/batch-disk", "--png-dir", f"{tmp}/batch", "--report",
          f"{tmp}/batch.json"] + keys_)
-    proc = subprocess.Popen(
-        [tapsim, "--window", "--disk", f"{tmp}/disk", "--png-dir", f"{tmp}/shots", "--report",
-         f"{tmp}/window.json"] + keys_, env=env, cwd=tmp, stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE, text=True)
-    code, out, err = finish(proc)
+    with window_tapsim(tapsim, ["--disk", f"{tmp}/disk", "--png-dir", f"{tmp}/shots",
+                                "--report", f"{tmp}/window.json"] + keys_, env, tmp) as proc:
+        code, out, err = finish(proc)
     if code != 0:
         raise Failure(f"tapsim --window --keys exited {code}:\n{out}{err}")
     shots = sorted(os.listdir(f"{tmp}/shots"))
@@ -318,34 +309,21 @@ def case_script(tapsim, env, tmp):
 
 
 def case_crash(tapsim, fixtures, env, tmp):
-    proc = subprocess.Popen(
-        [tapsim, "--window", "--disk", f"{tmp}/disk", "--now", NOW,
-         os.path.join(fixtures, "nullderef.tap")], env=env, cwd=tmp,
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
+    with window_tapsim(tapsim, ["--disk", f"{tmp}/disk", "--now", NOW,
+                                os.path.join(fixtures, "nullderef.tap")], env, tmp) as proc:
         window = find_window(env, "^Broken", proc)
         keys(env, window, "Return")
         fault = find_window(env, "crashed", proc)
         keys(env, fault, "Escape")
         code, out, err = finish(proc)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
     if code != 3 or "SIGSEGV" not in err:
         raise Failure(f"the crash: exit {code}, stderr:\n{err}")
 
     # A power cut in TAP_Main: the window says so, tapsim ends with exit code 4.
-    proc = subprocess.Popen(
-        [tapsim, "--window", "--disk", f"{tmp}/cut-disk", "--now", NOW, "--power-cut", "5"],
-        env=env, cwd=tmp, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
+    with window_tapsim(tapsim, ["--disk", f"{tmp}/cut-disk", "--now", NOW, "--power-cut", "5"],
+                       env, tmp) as proc:
         keys(env, find_window(env, "power was cut", proc), "Escape")
         code, out, err = finish(proc)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
     if code != 4:
         raise Failure(f"the power cut: exit {code}:\n{out}{err}")
 
