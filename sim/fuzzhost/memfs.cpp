@@ -404,7 +404,8 @@ int fstat(int fd, struct stat *st)
 	return 0;
 }
 
-int unlink(const std::string &path)
+// unlink and rmdir: the same removal, each refusing the other's kind.
+static int removeEntry(const std::string &path, bool folder)
 {
 	std::string name;
 	Node *dir = parentOf(path, &name);
@@ -413,29 +414,23 @@ int unlink(const std::string &path)
 	auto it = dir->children.find(name);
 	if (it == dir->children.end())
 		return fail(ENOENT);
-	if (it->second->dir)
-		return fail(EISDIR);
+	if (it->second->dir != folder)
+		return fail(folder ? ENOTDIR : EISDIR);
+	if (folder && !it->second->children.empty())
+		return fail(ENOTEMPTY);
 	dir->children.erase(it);
 	tree.changed = true;
 	return 0;
 }
 
+int unlink(const std::string &path)
+{
+	return removeEntry(path, false);
+}
+
 int rmdir(const std::string &path)
 {
-	std::string name;
-	Node *dir = parentOf(path, &name);
-	if (!dir)
-		return -1;
-	auto it = dir->children.find(name);
-	if (it == dir->children.end())
-		return fail(ENOENT);
-	if (!it->second->dir)
-		return fail(ENOTDIR);
-	if (!it->second->children.empty())
-		return fail(ENOTEMPTY);
-	dir->children.erase(it);
-	tree.changed = true;
-	return 0;
+	return removeEntry(path, true);
 }
 
 int mkdir(const std::string &path, mode_t mode)
