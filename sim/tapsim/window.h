@@ -30,6 +30,10 @@ const std::vector<Binding> &keyMap();
 // sends on a remote of that type, then the window's own keys.
 std::vector<std::string> keyMapLines(uint32_t remoteType);
 
+// On X11: protocol errors about windows that are gone no longer end the
+// process (call after SDL has opened its display).
+void tolerateGoneXWindows();
+
 // A picture in tapsim's ARGB pixels.
 struct Picture {
 	int w = 0, h = 0;
