@@ -63,7 +63,8 @@ def stand_in(code, text):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    # An option is no file name: "--help" once left a file of that name.
+    if len(sys.argv) not in (2, 3) or sys.argv[1].startswith("-"):
         sys.exit(__doc__)
     here = os.path.dirname(os.path.abspath(__file__))
     source = sys.argv[2] if len(sys.argv) == 3 else os.path.join(here, "..", "data",

@@ -10,7 +10,10 @@
 // keys are translated); aN / oK.N a failing host call from start-up on.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,21 +144,42 @@ std::string expectedSave(const std::string &old)
 	return out;
 }
 
+// The code points of a UTF-8 text (a byte that starts no character stands
+// for itself).
+std::set<uint32_t> codePoints(const std::string &text)
+{
+	std::set<uint32_t> out;
+	for (size_t i = 0; i < text.size();) {
+		unsigned char b = text[i];
+		int n = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+		uint32_t cp = n ? b & (0x3F >> n) : b;
+		size_t j = 1;
+		for (; j <= size_t(n) && i + j < text.size() && (text[i + j] & 0xC0) == 0x80; j++)
+			cp = cp << 6 | (text[i + j] & 0x3F);
+		out.insert(j == size_t(n) + 1 ? cp : b);
+		i += j == size_t(n) + 1 ? j : 1;
+	}
+	return out;
+}
+
 // Small fonts keep a repaint cheap (glyph drawing itself is fuzz_font's):
-// every Latin character a glyph of 2 x 3 pixels, with full and partial
-// coverage.
-std::string smallFont()
+// every printable Latin-1 character and every character of the translations
+// a glyph of 2 x 3 pixels, with full and partial coverage. A text without its
+// glyphs would log them missing again for every input.
+std::string smallFont(const std::string &translations)
 {
 	std::string glyphs, bitmaps;
 	auto put32 = [](std::string &s, uint32_t v) {
 		for (int i = 0; i < 4; i++)
 			s += char(v >> (8 * i) & 0xFF);
 	};
-	std::vector<uint32_t> cps;
+	std::set<uint32_t> cps = codePoints(translations);
 	for (uint32_t cp = 0x20; cp < 0x7F; cp++)
-		cps.push_back(cp);
-	for (uint32_t cp = 0xA0; cp < 0x180; cp++)
-		cps.push_back(cp);
+		cps.insert(cp);
+	for (uint32_t cp = 0xA0; cp < 0x100; cp++)
+		cps.insert(cp);
+	for (auto it = cps.begin(); it != cps.end();)
+		it = *it < 0x20 || (*it >= 0x7F && *it < 0xA0) ? cps.erase(it) : std::next(it);
 	uint32_t offset = 8 + 12 * uint32_t(cps.size());
 	for (uint32_t cp : cps) {
 		put32(glyphs, cp);
@@ -187,7 +211,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	sim::Config cfg;
 	cfg.startDir = kStartDir;
 	fuzz::setUp(cfg, [](const std::string &root) {
-		const std::string font = smallFont();
+		std::ifstream lng(root + kStartDir + "/Settings/Chronavel.lng", std::ios::binary);
+		std::ostringstream texts;
+		texts << lng.rdbuf();
+		const std::string font = smallFont(texts.str());
 		for (const char *name : {"Calibri_10", "Calibri_12", "Calibri_14", "Calibri_16",
 		                         "Calibri_18", "Calibri_20", "Calibri_20B"}) {
 			std::string path = root + FONT_FOLDER + "/" + name + ".ufnt";
@@ -220,7 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	for (size_t i = 0; i < size && !sim::exited(); i++) {
 		const Event &e = kEvents[data[i] % kEventCount];
 		int was = State;
-		std::string wouldSave = expectedSave(old);
+		// Only the save question can save: the file it writes has the
+		// values as they were before the answer.
+		std::string wouldSave = was == 3 ? expectedSave(old) : std::string();
 		deliver(e.event, e.param1);
 		if (was == 3 && State == 4)
 			expected = wouldSave;
@@ -229,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	// Out by the exit question: Exit in the menu, Yes, one more event.
 	for (int step = 0; step < 64 && !sim::exited(); step++) {
 		int was = State;
-		std::string wouldSave = expectedSave(old);
+		std::string wouldSave = was == 3 ? expectedSave(old) : std::string();
 		if (State == 1)
 			deliver(EVT_KEY, RKEY_Exit);
 		else if (State == 2)

@@ -69,76 +69,96 @@ int fail(int error)
 	return -1;
 }
 
-// The components of an absolute path; false for a relative or empty one.
-bool split(const std::string &path, std::vector<std::string_view> *parts)
+// The components of an absolute path in turn ("" and "." skipped), without
+// building anything: the disk looks names up on every host call.
+struct Components {
+	std::string_view rest;
+	bool next(std::string_view *c)
+	{
+		while (!rest.empty()) {
+			size_t slash = rest.find('/');
+			*c = rest.substr(0, slash);
+			rest = slash == std::string_view::npos ? std::string_view()
+			                                       : rest.substr(slash + 1);
+			if (!c->empty() && *c != ".")
+				return true;
+		}
+		return false;
+	}
+};
+
+// An absolute path that never steps back with "..".
+bool plain(std::string_view path)
 {
 	if (path.empty() || path[0] != '/')
 		return false;
-	std::string_view rest(path);
-	while (!rest.empty()) {
-		size_t slash = rest.find('/');
-		std::string_view c = rest.substr(0, slash);
+	Components all{path};
+	std::string_view c;
+	while (all.next(&c))
 		if (c == "..")
 			return false;
-		if (!c.empty() && c != ".")
-			parts->push_back(c);
-		if (slash == std::string_view::npos)
-			break;
-		rest.remove_prefix(slash + 1);
-	}
 	return true;
+}
+
+// The folder n's entry c, or null with errno set.
+Node *step(Node *n, std::string_view c)
+{
+	if (!n->dir) {
+		errno = ENOTDIR;
+		return nullptr;
+	}
+	auto it = n->children.find(c);
+	if (it == n->children.end()) {
+		errno = ENOENT;
+		return nullptr;
+	}
+	return it->second.get();
 }
 
 // The node of a path, or null with errno set.
 Node *find(const std::string &path)
 {
-	std::vector<std::string_view> parts;
-	if (!split(path, &parts)) {
+	if (!plain(path)) {
 		errno = ENOENT;
 		return nullptr;
 	}
 	Node *n = tree.root.get();
-	for (std::string_view c : parts) {
-		if (!n->dir) {
-			errno = ENOTDIR;
-			return nullptr;
-		}
-		auto it = n->children.find(c);
-		if (it == n->children.end()) {
-			errno = ENOENT;
-			return nullptr;
-		}
-		n = it->second.get();
-	}
+	Components all{path};
+	std::string_view c;
+	while (n && all.next(&c))
+		n = step(n, c);
 	return n;
 }
 
-// The folder that holds the last component of path, and that component.
-Node *parentOf(const std::string &path, std::string *name)
+// The folder that holds the last component of path, and that component (a
+// view into path).
+Node *parentOf(const std::string &path, std::string_view *name)
 {
-	std::vector<std::string_view> parts;
-	if (!split(path, &parts) || parts.empty()) {
-		errno = parts.empty() ? EBUSY : ENOENT;
+	if (!plain(path)) {
+		errno = ENOENT;
 		return nullptr;
 	}
 	Node *n = tree.root.get();
-	for (size_t i = 0; i + 1 < parts.size(); i++) {
-		if (!n->dir) {
-			errno = ENOTDIR;
-			return nullptr;
-		}
-		auto it = n->children.find(parts[i]);
-		if (it == n->children.end()) {
-			errno = ENOENT;
-			return nullptr;
-		}
-		n = it->second.get();
+	Components all{path};
+	std::string_view c, last;
+	bool any = false;
+	while (n && all.next(&c)) {
+		if (any)
+			n = step(n, last);
+		last = c;
+		any = true;
+	}
+	if (!n)
+		return nullptr;
+	if (!any) {
+		errno = EBUSY;
+		return nullptr;
 	}
 	if (!n->dir) {
 		errno = ENOTDIR;
 		return nullptr;
 	}
-	*name = std::string(parts.back());
+	*name = last;
 	return n;
 }
 
@@ -205,13 +225,14 @@ namespace memfs
 
 bool import(const std::string &hostDir, const std::string &path, std::string *error)
 {
-	std::vector<std::string_view> parts;
-	if (!split(path, &parts)) {
+	if (!plain(path)) {
 		*error = "not an absolute path: " + path;
 		return false;
 	}
 	Node *n = tree.root.get();
-	for (std::string_view c : parts) {
+	Components all{path};
+	std::string_view c;
+	while (all.next(&c)) {
 		NodePtr &child = n->children[std::string(c)];
 		if (!child)
 			child = std::make_shared<Node>(Node{true, {}, {}});
@@ -251,6 +272,11 @@ int stat(const std::string &path, struct stat *st)
 }
 
 // The memory disk has no links.
+bool hasLinks()
+{
+	return false;
+}
+
 int lstat(const std::string &path, struct stat *st)
 {
 	return stat(path, st);
@@ -258,12 +284,15 @@ int lstat(const std::string &path, struct stat *st)
 
 std::string realpath(const std::string &path)
 {
-	std::vector<std::string_view> parts;
-	if (!find(path) || !split(path, &parts))
+	if (!find(path))
 		return std::string();
 	std::string out;
-	for (std::string_view c : parts)
-		out += "/" + std::string(c);
+	Components all{path};
+	std::string_view c;
+	while (all.next(&c)) {
+		out += '/';
+		out += c;
+	}
 	return out.empty() ? "/" : out;
 }
 
@@ -271,7 +300,7 @@ int open(const std::string &path, int flags, mode_t mode)
 {
 	(void)mode;
 	int access = flags & O_ACCMODE;
-	std::string name;
+	std::string_view name;
 	Node *dir = parentOf(path, &name);
 	if (!dir)
 		return -1;
@@ -281,7 +310,7 @@ int open(const std::string &path, int flags, mode_t mode)
 		if (!(flags & O_CREAT))
 			return fail(ENOENT);
 		node = std::make_shared<Node>();
-		dir->children.emplace(name, node);
+		dir->children.emplace(std::string(name), node);
 		tree.changed = true;
 	} else {
 		node = it->second;
@@ -407,7 +436,7 @@ int fstat(int fd, struct stat *st)
 // unlink and rmdir: the same removal, each refusing the other's kind.
 static int removeEntry(const std::string &path, bool folder)
 {
-	std::string name;
+	std::string_view name;
 	Node *dir = parentOf(path, &name);
 	if (!dir)
 		return -1;
@@ -436,13 +465,13 @@ int rmdir(const std::string &path)
 int mkdir(const std::string &path, mode_t mode)
 {
 	(void)mode;
-	std::string name;
+	std::string_view name;
 	Node *dir = parentOf(path, &name);
 	if (!dir)
 		return -1;
-	if (dir->children.count(name))
+	if (dir->children.find(name) != dir->children.end())
 		return fail(EEXIST);
-	dir->children.emplace(name, std::make_shared<Node>(Node{true, {}, {}}));
+	dir->children.emplace(std::string(name), std::make_shared<Node>(Node{true, {}, {}}));
 	tree.changed = true;
 	return 0;
 }
@@ -451,7 +480,7 @@ int mkdir(const std::string &path, mode_t mode)
 // and a folder cannot move inside itself.
 int rename(const std::string &from, const std::string &to)
 {
-	std::string fromName, toName;
+	std::string_view fromName, toName;
 	Node *fromDir = parentOf(from, &fromName);
 	if (!fromDir)
 		return -1;
@@ -465,11 +494,13 @@ int rename(const std::string &from, const std::string &to)
 	// toDir lying inside the folder that moves: a walk from the root along
 	// to's path passes through it.
 	if (moving->dir) {
-		std::vector<std::string_view> parts;
-		split(to, &parts);
 		Node *n = tree.root.get();
-		for (size_t i = 0; i + 1 < parts.size(); i++) {
-			n = n->children.find(parts[i])->second.get();
+		Components all{to};
+		std::string_view c, last;
+		for (bool any = false; all.next(&c); last = c, any = true) {
+			if (!any)
+				continue;
+			n = n->children.find(last)->second.get();
 			if (n == moving.get())
 				return fail(EINVAL);
 		}
@@ -486,7 +517,7 @@ int rename(const std::string &from, const std::string &to)
 			return fail(ENOTEMPTY);
 	}
 	fromDir->children.erase(it);
-	toDir->children[toName] = moving;
+	toDir->children[std::string(toName)] = moving;
 	tree.changed = true;
 	return 0;
 }

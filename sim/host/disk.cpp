@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,14 +56,6 @@ bool enter(FileOp op)
 
 bool isDir(const std::string &host);
 
-std::string join(const std::vector<std::string> &parts)
-{
-	std::string out;
-	for (auto &p : parts)
-		out += "/" + p;
-	return out.empty() ? "/" : out;
-}
-
 // The absolute, normalised receiver path of a name. Components "" and "."
 // are dropped, ".." removes the one before it and stops at "/". As on any
 // file system, ".." only steps back out of a folder that is there: a name
@@ -71,31 +64,31 @@ bool resolve(const char *name, std::string *abs)
 {
 	if (!name || !*name)
 		return false;
-	std::vector<std::string> parts;
-	auto split = [&parts](const std::string &path) {
-		size_t i = 0;
-		while (i <= path.size()) {
-			size_t j = path.find('/', i);
-			if (j == std::string::npos)
-				j = path.size();
-			std::string c = path.substr(i, j - i);
+	std::string out; // "" for "/", else "/a/b"
+	auto add = [&out](std::string_view path) {
+		while (!path.empty()) {
+			size_t slash = path.find('/');
+			std::string_view c = path.substr(0, slash);
+			path = slash == std::string_view::npos ? std::string_view()
+			                                       : path.substr(slash + 1);
 			if (c == "..") {
-				if (!parts.empty() && !isDir(disk.root + join(parts)))
+				if (out.empty())
+					continue;
+				if (!isDir(disk.root + out))
 					return false;
-				if (!parts.empty())
-					parts.pop_back();
+				out.resize(out.rfind('/'));
 			} else if (!c.empty() && c != ".") {
-				parts.push_back(c);
+				out += '/';
+				out += c;
 			}
-			i = j + 1;
 		}
 		return true;
 	};
-	if (name[0] != '/' && !split(disk.cur))
+	if (name[0] != '/' && !add(disk.cur))
 		return false;
-	if (!split(name))
+	if (!add(name))
 		return false;
-	*abs = join(parts);
+	*abs = out.empty() ? "/" : out;
 	return true;
 }
 
@@ -104,6 +97,8 @@ bool resolve(const char *name, std::string *abs)
 // nowhere is refused too, since creating through it would make its target.
 bool contained(const std::string &abs)
 {
+	if (!hostfs::hasLinks())
+		return true;
 	const std::string top = hostfs::realpath(disk.root);
 	if (top.empty())
 		return false;

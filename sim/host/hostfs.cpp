@@ -20,6 +20,11 @@ int lstat(const std::string &path, struct stat *st)
 	return ::lstat(path.c_str(), st);
 }
 
+bool hasLinks()
+{
+	return true;
+}
+
 std::string realpath(const std::string &path)
 {
 	char *real = ::realpath(path.c_str(), nullptr);

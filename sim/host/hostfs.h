@@ -19,6 +19,9 @@ static_assert(sizeof(off_t) == 8, "define _FILE_OFFSET_BITS 64 before any header
 
 int stat(const std::string &path, struct stat *st);
 int lstat(const std::string &path, struct stat *st);
+// False when the file system cannot hold symbolic links, so that no name
+// needs to be looked at for one.
+bool hasLinks();
 // The path with every link resolved, or "" when there is none such.
 std::string realpath(const std::string &path);
 int open(const std::string &path, int flags, mode_t mode = 0);

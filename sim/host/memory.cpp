@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "internal.h"
 
@@ -20,8 +21,14 @@ constexpr dword kMaxBlock = 64u << 20;
 // shows up in tests instead of reading zeroes by luck.
 constexpr int kFreshFill = 0xA5;
 
+using Blocks = std::unordered_map<void *, dword>;
+
 struct Memory {
-	std::unordered_map<void *, dword> blocks;
+	Blocks blocks;
+	// Entries of freed blocks, kept for the next ones: the fuzzers allocate
+	// and free thousands of blocks per input, and the map's own allocations
+	// would cost as much as the blocks.
+	std::vector<Blocks::node_type> spare;
 	MemStats stats;
 	int failCountdown = 0;
 };
@@ -46,7 +53,9 @@ void resetMemory()
 {
 	for (auto &b : memory.blocks)
 		std::free(b.first);
-	memory = Memory();
+	memory.blocks.clear();
+	memory.stats = MemStats();
+	memory.failCountdown = 0;
 }
 
 } // namespace internal
@@ -66,7 +75,15 @@ void *take(dword size, bool zeroed)
 		return nullptr;
 	if (!zeroed)
 		std::memset(p, kFreshFill, size);
-	memory.blocks[p] = size;
+	if (memory.spare.empty()) {
+		memory.blocks.emplace(p, size);
+	} else {
+		Blocks::node_type entry = std::move(memory.spare.back());
+		memory.spare.pop_back();
+		entry.key() = p;
+		entry.mapped() = size;
+		memory.blocks.insert(std::move(entry));
+	}
 	memory.stats.liveBlocks++;
 	memory.stats.liveBytes += size;
 	if (memory.stats.liveBytes > memory.stats.peakBytes)
@@ -109,7 +126,10 @@ int memFree(void *block)
 	memory.stats.liveBlocks--;
 	memory.stats.liveBytes -= it->second;
 	std::free(block);
-	memory.blocks.erase(it);
+	if (memory.spare.size() < 4096)
+		memory.spare.push_back(memory.blocks.extract(it));
+	else
+		memory.blocks.erase(it);
 	return 0;
 }
 
