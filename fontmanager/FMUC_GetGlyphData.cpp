@@ -1,4 +1,38 @@
+#include <stdint.h>
+
 #include "wyvex.h"
+
+/* Where each recently used (font, code point) sits in its font's cache. Every
+ * repaint looks up each character of every text, and a search of the cache
+ * costs as many steps as the font has glyphs in use. A hint is only ever
+ * trusted after checking that its entry holds the code point, and a code
+ * point is cached at most once, so a stale or colliding hint (a font freed,
+ * reloaded or moved) can only miss, never give another entry. */
+#define GLYPH_HINTS 1024
+
+static word glyphHints[GLYPH_HINTS];
+
+static dword hintSlot(const FontRecord *font, dword codePoint)
+{
+	dword f = (dword)((uintptr_t)font / sizeof(FontRecord));
+
+	return (codePoint * 0x9E3779B1u ^ f * 0x85EBCA77u) >> 22 & (GLYPH_HINTS - 1);
+}
+
+static GlyphCacheEntry *cachedGlyph(FontRecord *font, dword codePoint)
+{
+	dword slot = hintSlot(font, codePoint), i = glyphHints[slot];
+
+	if (i < font->cachedGlyphCount && font->glyphCache[i].codePoint == codePoint)
+		return &font->glyphCache[i];
+	for (i = 0; i < font->cachedGlyphCount; i++)
+		if (font->glyphCache[i].codePoint == codePoint) {
+			if (i <= 0xFFFF)
+				glyphHints[slot] = (word)i;
+			return &font->glyphCache[i];
+		}
+	return 0;
+}
 
 GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byteCount)
 {
@@ -25,9 +59,9 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 	if (!font->fileHandle)
 		return 0;
 
-	for (i = 0; i < font->cachedGlyphCount; i++)
-		if (font->glyphCache[i].codePoint == codePoint)
-			return &font->glyphCache[i];
+	entry = cachedGlyph(font, codePoint);
+	if (entry)
+		return entry;
 
 	for (i = 0; i < font->glyphCount; i++)
 		if (font->fontDefs[i].codePoint == codePoint)
@@ -55,6 +89,8 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 	/* Every lookup seeks first: the file position is shared by all glyphs. */
 	TAP_Hdd_Fseek(font->fileHandle, def->bitmapOffset, SEEK_ORIGIN_START);
 	TAP_Hdd_Fread(entry->bitmap, 1, size, font->fileHandle);
+	if (font->cachedGlyphCount <= 0xFFFF)
+		glyphHints[hintSlot(font, codePoint)] = (word)font->cachedGlyphCount;
 	font->cachedGlyphCount++;
 	return entry;
 }

@@ -95,9 +95,18 @@ echo $targets | tr ' ' '\n' | xargs -P "$jobs" -I{} sh -c '
 	t={}; d="$1/$t"; name=${t%_pixels}; dict="$2/dict/${name#fuzz_}.dict"; exe="$4/fuzz/$t"
 	pin="$5"
 	set -- $6 $3 \
-		-timeout=25 -rss_limit_mb=4096 -artifact_prefix="$d/artifacts/"
+		-timeout=25 -rss_limit_mb=4096 -detect_leaks=0 -artifact_prefix="$d/artifacts/"
 	[ -f "$dict" ] && set -- "$@" -dict="$dict"
 	start=$(date +%s.%N)
+	# Every check on the code under test stays on. Not recorded: the stack
+	# of each allocation and free, which the repaints pay for a hundred
+	# times per event (run a crashing input again for a report with them).
+	# Not done: filling fresh blocks, as the host fills every block it hands
+	# out itself, and the leak check after each input, as every block of the
+	# layer and the plug-in comes from the host, which the targets check
+	# themselves to be given back.
+	[ -n "${ASAN_OPTIONS+set}" ] ||
+		export ASAN_OPTIONS=malloc_context_size=0:max_malloc_fill_size=0:detect_leaks=0
 	cd "$d" && CHRONAVEL_FUZZ_TMP="$d/tmp" /usr/bin/time -f "%U %S" -o "$d/cpu" \
 		nice -n "${FUZZ_NICE:-0}" $pin "$exe" "$@" "$d/corpus" >"$d/log" 2>&1 || true
 	echo "$start $(date +%s.%N)" >"$d/times"

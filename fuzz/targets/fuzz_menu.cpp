@@ -4,8 +4,8 @@
 // the program is steered out (Exit, Yes) and must end without holding
 // anything of the receiver's; a confirmed save must have written the rule.
 //
-// Input: [control line] then one byte per event (see kEvents), at most
-// kMaxEvents. Control words:
+// Input: [control line] then one byte per event (see kEvents); bytes past
+// kMaxEvents are not used. Control words:
 // lN the OSD language, mN the receiver's model (23044 has the remote whose
 // keys are translated); aN / oK.N a failing host call from start-up on.
 #include <cstdio>
@@ -59,9 +59,9 @@ const Event kEvents[] = {
 };
 constexpr int kEventCount = int(sizeof kEvents / sizeof kEvents[0]);
 // Every event repaints the whole menu: longer inputs would only be slower,
-// as any state is reached in fewer events (14 lines, pages, one edit, the
-// questions).
-constexpr size_t kMaxEvents = 32;
+// as any state is reached in fewer events (a page of lines down or up, an
+// edit that wraps either way, a question and its answer).
+constexpr size_t kMaxEvents = 16;
 
 struct Field {
 	byte *value;
@@ -231,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	fuzz::Control c = fuzz::parseControl(data, size);
 	if (size > kMaxEvents)
-		return 0;
+		size = kMaxEvents;
 	sim::Config cfg = fuzz::baseConfig();
 	cfg.language = int(c.get('l', 0) & 31);
 	cfg.model = int(c.get('m', sim::kDefaultModel) & 0xFFFF);

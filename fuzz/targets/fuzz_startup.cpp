@@ -2,8 +2,8 @@
 // rule file and the model table come from the input, the firmware's zone and
 // DST flag from the control line. The menu is built and drawn with the disk's
 // fonts, their glyphs cut short (so every translated text goes through the
-// renderer, measured as on the receiver), a value is
-// edited and the program is left; nothing of the receiver's may be held
+// renderer, measured as on the receiver), a value is edited and the program
+// is left through the exit question; nothing of the receiver's may be held
 // afterwards and, without a save, DST.ini stays as it was.
 //
 // Input: [control line] then the language file, a line "=====", the rule
@@ -126,9 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	fuzz::arm(c);
 	FUZZ_CHECK(TAP_Main() == 1, "TAP_Main stays resident");
 	FUZZ_CHECK(memchr(fwDSTZone, 0, sizeof fwDSTZone), "the zone text ends in its buffer");
-	for (dword key : {0u, (dword)RKEY_Down, (dword)RKEY_Right, (dword)RKEY_Down,
-	                  (dword)RKEY_Left, (dword)RKEY_Green, (dword)RKEY_Right, (dword)RKEY_Ok})
-		deliver(key ? EVT_KEY : EVT_IDLE, key);
+	// The menu drawn and the rule of the first line changed (a name from the
+	// language file, the transitions computed anew from the rule file; every
+	// other key is fuzz_menu's), then out through the exit question.
+	deliver(EVT_IDLE, 0);
+	deliver(EVT_KEY, RKEY_Right);
 	for (int i = 0; i < 40 && !sim::exited(); i++) {
 		if (State == 1)
 			deliver(EVT_KEY, RKEY_Exit);

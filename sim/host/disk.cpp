@@ -64,7 +64,8 @@ bool resolve(const char *name, std::string *abs)
 {
 	if (!name || !*name)
 		return false;
-	std::string out; // "" for "/", else "/a/b"
+	std::string &out = *abs; // "" for "/" until the end, else "/a/b"
+	out.clear();
 	auto add = [&out](std::string_view path) {
 		while (!path.empty()) {
 			size_t slash = path.find('/');
@@ -88,7 +89,8 @@ bool resolve(const char *name, std::string *abs)
 		return false;
 	if (!add(name))
 		return false;
-	*abs = out.empty() ? "/" : out;
+	if (out.empty())
+		out = "/";
 	return true;
 }
 
@@ -120,14 +122,18 @@ bool contained(const std::string &abs)
 	return true;
 }
 
+// Every name is built in buffers kept from call to call: the fuzzing host
+// makes thousands of file calls a second, and each fresh string would be
+// one more allocation.
 bool hostOf(const char *name, std::string *host, std::string *abs = nullptr)
 {
-	std::string a;
+	static thread_local std::string own;
+	std::string &a = abs ? *abs : own;
 	if (disk.root.empty() || !resolve(name, &a) || !contained(a))
 		return false;
-	*host = a == "/" ? disk.root : disk.root + a;
-	if (abs)
-		*abs = a;
+	host->assign(disk.root);
+	if (a != "/")
+		host->append(a);
 	return true;
 }
 
@@ -235,7 +241,7 @@ TapFile *hddFopen(const char *name)
 {
 	if (!enter(FileOp::Open))
 		return nullptr;
-	std::string host, abs;
+	static thread_local std::string host, abs;
 	if (!hostOf(name, &host, &abs) || !isFile(host))
 		return nullptr;
 	int fd = hostfs::open(host, O_RDWR | O_CLOEXEC);
@@ -330,7 +336,7 @@ int hddExist(const char *name)
 {
 	if (!enter(FileOp::Exist))
 		return 0;
-	std::string host;
+	static thread_local std::string host;
 	struct stat st;
 	if (!hostOf(name, &host))
 		return 0;
@@ -342,7 +348,7 @@ int hddDelete(const char *name)
 {
 	if (!enter(FileOp::Delete))
 		return 0;
-	std::string host, abs;
+	static thread_local std::string host, abs;
 	if (!hostOf(name, &host, &abs) || abs == "/")
 		return 0;
 	if (isDir(host))
@@ -359,7 +365,7 @@ int hddCreate(const char *name, byte attr)
 {
 	if (!enter(FileOp::Create))
 		return 0;
-	std::string host, abs;
+	static thread_local std::string host, abs;
 	if (!hostOf(name, &host, &abs) || abs == "/")
 		return 0;
 	if (attr == ATTR_FOLDER) {
@@ -380,7 +386,7 @@ int hddChangeDir(const char *dir)
 	int ok = nonZero ? 1 : 0, failed = nonZero ? 0 : -1;
 	if (!enter(FileOp::ChangeDir))
 		return failed;
-	std::string host, abs;
+	static thread_local std::string host, abs;
 	if (!hostOf(dir, &host, &abs) || !isDir(host))
 		return failed;
 	disk.cur = abs;
@@ -392,7 +398,7 @@ int hddRename(const char *oldName, const char *newName)
 {
 	if (!enter(FileOp::Rename))
 		return 0;
-	std::string from, to, fromAbs, toAbs;
+	static thread_local std::string from, to, fromAbs, toAbs;
 	if (!hostOf(oldName, &from, &fromAbs) || !hostOf(newName, &to, &toAbs) || fromAbs == "/" ||
 	    toAbs == "/")
 		return 0;

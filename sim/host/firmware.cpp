@@ -215,7 +215,7 @@ void firmwareSetRegionSize(int handle, int w, int h)
 
 void firmwareSetCurrentDir(const std::string &absDir)
 {
-	fw.dirText = "/mnt/hd" + absDir;
+	fw.dirText.assign("/mnt/hd").append(absDir);
 	fw.dir.path = fw.dirText.c_str();
 }
 

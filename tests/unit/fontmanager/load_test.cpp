@@ -2,6 +2,7 @@
 // is announced on screen, damaged or hostile files are refused whole, glyph
 // bitmaps are read once on demand.
 #include <algorithm>
+#include <cstring>
 
 #include "fontfixture.h"
 
@@ -255,6 +256,60 @@ TEST_F(FontTest, GlyphIsReadOnceThenCached)
 	EXPECT_EQ(font.glyphCache[0].codePoint, dword('e'));
 	EXPECT_EQ(font.glyphCache[1].codePoint, dword('B'));
 	EXPECT_EQ(std::vector<uint8_t>(b->bitmap, b->bitmap + 15), std::vector<uint8_t>(15, 255));
+}
+
+// Lookups remember where a glyph sits in its font's cache. Fonts with the same
+// code points, many more glyphs than fit a small table, a font reloaded into
+// its record and a record moved elsewhere: every lookup still gives the
+// entry of that record's own cache that holds the character.
+TEST_F(FontTest, EveryLookupGivesTheRecordsOwnEntry)
+{
+	std::vector<fonttest::Glyph> narrow, wide;
+	for (uint32_t cp = 0x100; cp < 0x100 + 1500; cp++) {
+		narrow.push_back(solid(cp, 1, 1));
+		wide.push_back(solid(cp, 2, 1));
+	}
+	install("narrow.ufnt", ufnt(narrow));
+	install("wide.ufnt", ufnt(wide));
+	FontRecord other{};
+	ASSERT_EQ(FMUC_LoadFontFile("narrow.ufnt", &font), 1);
+	ASSERT_EQ(FMUC_LoadFontFile("wide.ufnt", &other), 1);
+
+	auto check = [](FontRecord *f, uint32_t cp, int width) {
+		const char text[] = {char(0xC0 | cp >> 6), char(0x80 | (cp & 0x3F)), 0};
+		GlyphCacheEntry *e = FMUC_GetGlyphData(f, text, nullptr);
+		ASSERT_NE(e, nullptr) << std::hex << cp;
+		EXPECT_GE(e, f->glyphCache);
+		EXPECT_LT(e, f->glyphCache + f->cachedGlyphCount);
+		EXPECT_EQ(e->codePoint, cp);
+		EXPECT_EQ(e->width, width) << std::hex << cp;
+	};
+	for (int round = 0; round < 3; round++)
+		for (uint32_t i = 0; i < 1500; i++) {
+			uint32_t cp = 0x100 + (i * 7919 + round * 31) % 1500;
+			check(&font, cp, 1);
+			check(&other, cp, 2);
+		}
+	EXPECT_EQ(font.cachedGlyphCount, 1500u);
+
+	// A small font reloaded into the first record: nothing of the old cache,
+	// nothing beyond the new one.
+	std::vector<fonttest::Glyph> few;
+	for (uint32_t i = 0; i < 20; i++)
+		few.push_back(solid(0x100 + i * 75, 3, 1));
+	install("few.ufnt", ufnt(few));
+	FMUC_FreeFontFile(&font);
+	ASSERT_EQ(FMUC_LoadFontFile("few.ufnt", &font), 1);
+	for (int round = 0; round < 2; round++)
+		for (uint32_t i = 0; i < 20; i++)
+			check(&font, 0x100 + (i * 7 % 20) * 75, 3);
+
+	// The record moved: its lookups go on in the cache it holds.
+	FontRecord moved = other;
+	std::memset(&other, 0, sizeof other);
+	for (uint32_t i = 0; i < 1500; i += 5)
+		check(&moved, 0x100 + i, 2);
+	FMUC_FreeFontFile(&moved);
 }
 
 TEST_F(FontTest, FirstOfDuplicateCodePointsIsUsed)
