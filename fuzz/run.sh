@@ -21,6 +21,8 @@
 #               number of targets)
 #   FUZZ_CPUS   a CPU list for taskset (e.g. 9-14) that keeps the run on those
 #   FUZZ_NICE   niceness of the fuzzers (default 0)
+#   FUZZ_FORKS  a campaign's workers per target, as "fuzz_menu:4 fuzz_startup:4"
+#               (default 1 each; the slow targets need the most)
 # Crashing inputs go to .../TARGET/artifacts; in a campaign a target that
 # crashes goes on fuzzing. The exit status is 1 when anything was found.
 set -eu
@@ -90,11 +92,14 @@ done
 # so that a crash is recorded and the run goes on; a short run fuzzes in one
 # process (a crash ends it), which shows the target's own speed.
 fork=
-[ $campaign = 1 ] && fork="-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
+[ $campaign = 1 ] && fork="-ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
 echo $targets | tr ' ' '\n' | xargs -P "$jobs" -I{} sh -c '
 	t={}; d="$1/$t"; name=${t%_pixels}; dict="$2/dict/${name#fuzz_}.dict"; exe="$4/fuzz/$t"
 	pin="$5"
-	set -- $6 $3 \
+	workers=1
+	for f in ${FUZZ_FORKS:-}; do [ "${f%%:*}" = "$t" ] && workers=${f#*:}; done
+	[ -n "$6" ] && set -- -fork=$workers $6 $3 || set -- $3
+	set -- "$@" \
 		-timeout=25 -rss_limit_mb=4096 -detect_leaks=0 -artifact_prefix="$d/artifacts/"
 	[ -f "$dict" ] && set -- "$@" -dict="$dict"
 	start=$(date +%s.%N)

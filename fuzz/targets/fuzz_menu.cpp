@@ -61,7 +61,7 @@ constexpr int kEventCount = int(sizeof kEvents / sizeof kEvents[0]);
 // Every event repaints the whole menu: longer inputs would only be slower,
 // as any state is reached in fewer events (a page of lines down or up, an
 // edit that wraps either way, a question and its answer).
-constexpr size_t kMaxEvents = 16;
+constexpr size_t kMaxEvents = 12;
 
 struct Field {
 	byte *value;
@@ -163,7 +163,7 @@ std::set<uint32_t> codePoints(const std::string &text)
 }
 
 // Small fonts keep a repaint cheap (glyph drawing itself is fuzz_font's):
-// every printable Latin-1 character and every character of the translations
+// every printable ASCII character and every character of the translations
 // a glyph of 2 x 3 pixels, with full and partial coverage. A text without its
 // glyphs would log them missing again for every input.
 std::string smallFont(const std::string &translations)
@@ -175,8 +175,6 @@ std::string smallFont(const std::string &translations)
 	};
 	std::set<uint32_t> cps = codePoints(translations);
 	for (uint32_t cp = 0x20; cp < 0x7F; cp++)
-		cps.insert(cp);
-	for (uint32_t cp = 0xA0; cp < 0x100; cp++)
 		cps.insert(cp);
 	for (auto it = cps.begin(); it != cps.end();)
 		it = *it < 0x20 || (*it >= 0x7F && *it < 0xA0) ? cps.erase(it) : std::next(it);

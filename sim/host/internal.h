@@ -60,9 +60,10 @@ void advanceClock(int64_t millis);
 void advanceTicks(long ticks); // 1 tick = 10 ms, not summed in delayedTicks
 
 // A host block (counted, failing on request, freed with TAP_MemFree) that
-// holds zeroes: the pixel-less OSD's saved boxes, which a calloc hands out
-// without touching their pages.
-void *memAllocZeroed(dword size);
+// holds whatever the machine's allocator left in it: the pixel-less OSD's
+// saved boxes, whose pixels nobody looks at, so that their pages are never
+// touched for nothing.
+void *memAllocUnfilled(dword size);
 
 // Parts of reset(), each dropping the state of one family.
 void resetOsd();

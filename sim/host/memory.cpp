@@ -63,17 +63,17 @@ void resetMemory()
 namespace
 {
 
-// A host block, filled or zeroed. malloc(0) may return null or a shared
-// pointer; every block must be unique.
-void *take(dword size, bool zeroed)
+// A host block, filled unless told otherwise. malloc(0) may return null or a
+// shared pointer; every block must be unique.
+void *take(dword size, bool filled)
 {
 	memory.stats.allocCalls++;
 	if (failThisCall() || size > kMaxBlock)
 		return nullptr;
-	void *p = zeroed ? std::calloc(size ? size : 1, 1) : std::malloc(size ? size : 1);
+	void *p = std::malloc(size ? size : 1);
 	if (!p)
 		return nullptr;
-	if (!zeroed)
+	if (filled)
 		std::memset(p, kFreshFill, size);
 	if (memory.spare.empty()) {
 		memory.blocks.emplace(p, size);
@@ -96,9 +96,9 @@ void *take(dword size, bool zeroed)
 namespace internal
 {
 
-void *memAllocZeroed(dword size)
+void *memAllocUnfilled(dword size)
 {
-	return take(size, true);
+	return take(size, false);
 }
 
 } // namespace internal
@@ -108,7 +108,7 @@ namespace host
 
 void *memAlloc(dword size)
 {
-	return take(size, false);
+	return take(size, true);
 }
 
 int memFree(void *block)

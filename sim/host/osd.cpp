@@ -406,7 +406,8 @@ int osdCopy(word src, word dst, dword x, dword y, dword w, dword h, dword dx, dw
 }
 
 // A block of w x h pixels from the host's allocator (the caller frees it
-// with TAP_MemFree); pixels outside the region are 0.
+// with TAP_MemFree); pixels outside the region are 0. Without pixels the
+// block is left as the allocator gave it.
 byte *osdSaveBox(word rgn, dword x, dword y, dword w, dword h)
 {
 	Region *r = live(rgn, "TAP_Osd_SaveBox");
@@ -417,7 +418,7 @@ byte *osdSaveBox(word rgn, dword x, dword y, dword w, dword h)
 	if (bytes == 0 || bytes > 0xFFFFFFFFu)
 		return nullptr;
 	if (!internal::kPixels)
-		return static_cast<byte *>(internal::memAllocZeroed(dword(bytes)));
+		return static_cast<byte *>(internal::memAllocUnfilled(dword(bytes)));
 	auto *block = static_cast<byte *>(memAlloc(dword(bytes)));
 	if (!block)
 		return nullptr;
