@@ -144,13 +144,6 @@ void noWindowRecreation()
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
-void onX11()
-{
-	const char *driver = SDL_GetCurrentVideoDriver();
-	if (driver && std::strcmp(driver, "x11") == 0)
-		tolerateGoneXWindows();
-}
-
 void readModel(Window *win)
 {
 	std::vector<Model> models;
@@ -476,11 +469,11 @@ bool windowOpen(const Options &o, const sim::Config &cfg, std::string *error)
 	// The run's process keeps its own crash and hang handlers.
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	noWindowRecreation();
+	tolerateGoneXWindows();
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 		*error = std::string("cannot open a window: ") + SDL_GetError();
 		return false;
 	}
-	onX11();
 	w = new Window();
 	w->o = o;
 	w->cfg = cfg;
@@ -567,9 +560,9 @@ void windowShowFault(const Options &o, const std::vector<std::string> &lines)
 {
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	noWindowRecreation();
+	tolerateGoneXWindows();
 	if (SDL_Init(SDL_INIT_VIDEO) != 0)
 		return;
-	onX11();
 	int s = o.scale;
 	int fw = (sim::kScreenW + 2 * kMargin) * s, fh = (sim::kScreenH + 2 * kMargin) * s;
 	bool known = shared && shared->valid;

@@ -31,7 +31,9 @@ const std::vector<Binding> &keyMap();
 std::vector<std::string> keyMapLines(uint32_t remoteType);
 
 // On X11: protocol errors about windows that are gone no longer end the
-// process (call after SDL has opened its display).
+// process. Call it before SDL starts: SDL keeps the handler it finds as the
+// one to fall back to and puts it back in places, which would bring Xlib's
+// own (that ends the process) back if it came first.
 void tolerateGoneXWindows();
 
 // A picture in tapsim's ARGB pixels.

@@ -1,7 +1,8 @@
 // X errors in the window. Xlib's default handler ends the process on any
 // protocol error, and SDL can still name a window the server has just let go
 // (one it destroyed as the session ends): a BadWindow then killed the run in
-// the middle of its report. A window that is gone is no reason to stop.
+// the middle of its report. A window that is gone is no reason to stop. When
+// no X display is used, the handler is never called.
 #include <X11/Xlib.h>
 
 #include <cstdio>
