@@ -92,8 +92,10 @@ int FMUC_LoadFontFile(const char *fileName, FontRecord *font)
 	bytes = font->glyphCount * sizeof(FontDef);
 	font->fontDefs = (FontDef *)FMUC_ReserveMemory("FMUC_LoadFontFile FontDef", bytes);
 	if (!font->fontDefs) {
+		/* The whole record, not just the handle: a load that holds nothing
+		 * leaves an empty record, with no glyph count from the header. */
 		TAP_Hdd_Fclose(font->fileHandle);
-		font->fileHandle = 0;
+		TAP_MemSet(font, 0, sizeof(FontRecord));
 		LogEntryWyvexPrintf(
 		        1,
 		        "FontManager UC: failed to allocate %d bytes for the FontDef table of '%s'",

@@ -83,6 +83,8 @@ mkdir -p "$run"
 for t in $targets; do
 	rm -rf "$run/$t/tmp"
 	mkdir -p "$run/$t/corpus" "$run/$t/artifacts" "$run/$t/tmp"
+	# Crashes of earlier runs stay in artifacts/; this run counts its own.
+	touch "$run/$t/started"
 	# The drawing variant of a target shares its corpus.
 	seeds="$here/corpus/${t%_pixels}"
 	[ -d "$seeds" ] && cp -n "$seeds"/* "$run/$t/corpus/" 2>/dev/null || true
@@ -147,11 +149,13 @@ for t in $targets; do
 	else
 		corpus=$(ls "$d/corpus" | wc -l)
 	fi
-	crashes=$(ls "$d/artifacts" | grep -c -E '^(crash|leak|timeout|oom)-' || true)
+	found=$(find "$d/artifacts" -newer "$d/started" -type f \
+		\( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \))
+	crashes=$(echo $found | wc -w)
 	echo "$t $execs $rate $cpu $corpus $crashes" >>"$table"
 	if [ "$crashes" -gt 0 ]; then
 		status=1
-		ls "$d/artifacts" | grep -E '^(crash|leak|timeout|oom)-' | sed "s|^|    $d/artifacts/|"
+		echo "$found" | sed 's|^|    |'
 	fi
 done
 printf '%-17s %12s %9s %13s %8s %8s\n' target inputs inputs/s "per cpu-s" corpus crashes

@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include "wyvex.h"
 
 /* A "#" or ";" written directly before the key disables the setting. */
@@ -33,7 +35,11 @@ void INIFindStartEnd(const char *searchFor, char **start, char **end, dword maxL
 		return;
 
 	*start = match;
-	*end = LastValueChar(match);
+	/* The line end is looked for behind what matched (the search text less
+	 * the selector the search steps over): a key that holds a CR or LF
+	 * would otherwise end its value before it starts, and the limit below
+	 * and INISetString would then reach past the buffer. */
+	*end = LastValueChar(match + strlen(SkipCharTableBytes(searchFor)));
 	if (!*end)
 		return;
 	/* Distances, not pointer sums: a limit near 4 GiB must not wrap. */

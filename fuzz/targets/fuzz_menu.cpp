@@ -25,6 +25,7 @@ namespace
 
 const char kStartDir[] = "/ProgramFiles";
 const char kRuleFile[] = "/ProgramFiles/Settings/DST.ini";
+const char kJournal[] = "/ProgramFiles/Settings/DST.ini.new";
 
 struct Event {
 	word event;
@@ -276,11 +277,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	FUZZ_CHECK(sim::regions().empty() && sim::normalMode(), "regions left after TAP_Exit");
 
 	auto now = fuzz::get(kRuleFile);
-	if (!expected)
+	if (!expected) {
 		FUZZ_CHECK(now == old, "DST.ini changed without a save");
-	else if (hit)
-		FUZZ_CHECK(now == old || now == expected, "DST.ini is neither old nor new");
-	else
+	} else if (hit) {
+		// A save cut short by the failing call may leave its journal for
+		// the next start to finish: after that start's open, DST.ini is the
+		// old file or the new one, whole, and the journal is gone.
+		loadINISettings();
+		fuzz::checkClean("after the next start's open", kStartDir);
+		now = fuzz::get(kRuleFile);
+		FUZZ_CHECK(now == old || now == expected, "DST.ini is neither old nor new: %s",
+		           now ? fuzz::quoted(*now).c_str() : "none");
+		FUZZ_CHECK(!fuzz::get(kJournal), "the journal outlives the next open");
+	} else {
 		FUZZ_CHECK(now == expected, "the save did not write the rule");
+	}
 	return 0;
 }

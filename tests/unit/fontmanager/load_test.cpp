@@ -397,8 +397,7 @@ TEST_F(FontTest, FontDefTableWithoutMemory)
 	install("test.ufnt", ufnt(fonttest::boxGlyphs()));
 	sim::failAlloc(1);
 	EXPECT_EQ(FMUC_LoadFontFile("test.ufnt", &font), 0);
-	EXPECT_EQ(font.fileHandle, nullptr);
-	EXPECT_EQ(font.fontDefs, nullptr);
+	EXPECT_TRUE(isZero(font));
 	EXPECT_EQ(sim::openFiles(), 0);
 	EXPECT_EQ(logMessages(),
 	          std::vector<std::string>{"FontManager UC: failed to allocate 132 bytes for the "

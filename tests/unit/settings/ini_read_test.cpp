@@ -43,6 +43,7 @@ const LookupCase kLookups[] = {
         {"value longer than the maximum is cut to the maximum", "K=abcdefghij\r\n", "K", 4, "abcd"},
         {"value of exactly the maximum", "K=abcd\r\n", "K", 4, "abcd"},
         {"maximum of one character", "K=abcd\r\n", "K", 1, "a"},
+        {"a key that holds a line end", "xK\rL=v\r\n", "K\rL", 63, "v"},
         {"key cut to 78 characters", std::string(78, 'k') + "=cut\r\n", nullptr, 63, "cut"},
 };
 

@@ -56,6 +56,11 @@ TEST_F(DiskTest, SetReplacesInPlaceAndAppendsInOrder)
 	         "X=1\r\nA=2\r\n"},
 	        {"empty file", "", {{"A", "1"}}, "\r\nA=1\r\n"},
 	        {"an empty value can be set", "A=1\r\n", {{"A", ""}}, "A=\r\n"},
+	        {"a key that holds a line end", "xK\rL=1\r\n", {{"K\rL", "22"}}, "xK\rL=22\r\n"},
+	        {"a selector and a line end before the key stay inside the text",
+	         "x\rK=1\r\n",
+	         {{"\r\rK", "22"}},
+	         "x\r\rK=22\r\n"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
