@@ -86,9 +86,16 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 		                    size);
 		return 0;
 	}
-	/* Every lookup seeks first: the file position is shared by all glyphs. */
+	/* Every lookup seeks first: the file position is shared by all glyphs.
+	 * A glyph whose bitmap could not be read is not kept: it would be
+	 * drawn from whatever the block held for as long as the font is
+	 * loaded. Like one without memory, it is tried again next time. */
 	TAP_Hdd_Fseek(font->fileHandle, def->bitmapOffset, SEEK_ORIGIN_START);
-	TAP_Hdd_Fread(entry->bitmap, 1, size, font->fileHandle);
+	if (TAP_Hdd_Fread(entry->bitmap, 1, size, font->fileHandle) != size) {
+		FMUC_FreeMemory("FMUC_GetGlyphData GlyphData", entry->bitmap);
+		entry->bitmap = 0;
+		return 0;
+	}
 	if (font->cachedGlyphCount <= 0xFFFF)
 		glyphHints[hintSlot(font, codePoint)] = (word)font->cachedGlyphCount;
 	font->cachedGlyphCount++;

@@ -440,6 +440,21 @@ TEST_F(FontTest, GlyphBitmapWithoutMemoryIsTriedAgain)
 	EXPECT_EQ(font.cachedGlyphCount, 1u);
 }
 
+TEST_F(FontTest, GlyphBitmapThatCannotBeReadIsTriedAgain)
+{
+	loadFont(fonttest::boxGlyphs());
+	long live = sim::mem().liveBlocks;
+	sim::failFileOp(sim::FileOp::Read, 1);
+	EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr), nullptr);
+	EXPECT_EQ(font.cachedGlyphCount, 0u);
+	EXPECT_EQ(sim::mem().liveBlocks, live);
+	GlyphCacheEntry *a = FMUC_GetGlyphData(&font, "A", nullptr);
+	ASSERT_NE(a, nullptr);
+	EXPECT_EQ(std::vector<uint8_t>(a->bitmap, a->bitmap + 20),
+	          fonttest::boxGlyphs()[0].coverage);
+	EXPECT_EQ(font.cachedGlyphCount, 1u);
+}
+
 TEST(FontUTF8Start, StepsBackOverContinuationBytes)
 {
 	const char text[] = "a\xC3\xA9\xE2\x82\xAC";
