@@ -129,9 +129,13 @@ if [ $campaign = 1 ]; then
 		(cd "$d" && CHRONAVEL_FUZZ_TMP="$d/tmp" "$build/fuzz/$t" -merge=1 -timeout=25 \
 			-rss_limit_mb=4096 "$d/minimised" "$here/corpus/$t" $found \
 			>"$d/merge.log" 2>&1) || echo "$t: merge failed, see $d/merge.log"
+		# The inputs of past findings (regression-*) stay by name, whether
+		# or not they still add coverage.
 		if [ -n "$(ls "$d/minimised")" ]; then
+			rm -rf "$d/kept" && mkdir -p "$d/kept"
+			cp "$here/corpus/$t"/regression-* "$d/kept/" 2>/dev/null || true
 			rm -f "$here/corpus/$t"/*
-			cp "$d/minimised"/* "$here/corpus/$t/"
+			cp "$d/minimised"/* "$d/kept"/* "$here/corpus/$t/" 2>/dev/null || true
 		fi
 	done
 fi
