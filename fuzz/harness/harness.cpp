@@ -55,6 +55,17 @@ void checkSpan()
 
 } // namespace
 
+std::array<std::string, 3> ruleLines(const uint8_t f[11])
+{
+	const char *mode = f[0] == 1 ? "Europe" : f[0] == 2 ? "Manual" : "Firmware";
+	char start[64], end[64];
+	std::snprintf(start, sizeof start, "DSTStartRule=%d,%d,%d,%02d:%02d", f[1], f[2], f[3],
+	              f[4], f[5]);
+	std::snprintf(end, sizeof end, "DSTEndRule=%d,%d,%d,%02d:%02d", f[6], f[7], f[8], f[9],
+	              f[10]);
+	return {std::string("DefaultRule=") + mode, start, end};
+}
+
 std::string quoted(const std::string &bytes)
 {
 	std::string out = "\"";

@@ -11,6 +11,7 @@
 // and whatever else a target reads (for example lN for the OSD language).
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,12 @@ void put(const std::string &receiverPath, const std::string &bytes);
 std::optional<std::string> get(const std::string &receiverPath);
 void remove(const std::string &receiverPath);
 void makeFolder(const std::string &receiverPath);
+
+// The rule's three lines as a save writes them ("DefaultRule=Europe",
+// "DSTStartRule=1,6,3,02:00", "DSTEndRule=..."), from its eleven fields in
+// the menu's order: mode, then the start's and the end's ordinal, weekday,
+// month, hour and minute.
+std::array<std::string, 3> ruleLines(const uint8_t f[11]);
 
 struct Control {
 	std::map<char, long> words;

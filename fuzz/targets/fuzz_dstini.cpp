@@ -8,7 +8,6 @@
 // only copy lies (0 /ProgramFiles/Settings, 1 /ProgramFiles, 2 the folder
 // Chronavel in Settings); sN which step gets the failing call (0 the load,
 // 1 the save); aN / oK.N the failing call.
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -78,13 +77,9 @@ size_t count(const std::string &text, const std::string &lowerNeedle)
 // The file a save writes when its open finds no file: the three keys.
 std::string savedFromNothing(const Rule &r)
 {
-	const char *mode = r.f[0] == 1 ? "Europe" : r.f[0] == 2 ? "Manual" : "Firmware";
-	char text[160];
-	std::snprintf(text, sizeof text,
-	              "DefaultRule=%s\r\nDSTStartRule=%d,%d,%d,%02d:%02d\r\nDSTEndRule=%d,%d,%d,"
-	              "%02d:%02d\r\n",
-	              mode, r.f[1], r.f[2], r.f[3], r.f[4], r.f[5], r.f[6], r.f[7], r.f[8], r.f[9],
-	              r.f[10]);
+	std::string text;
+	for (const std::string &line : fuzz::ruleLines(r.f))
+		text += line + "\r\n";
 	return text;
 }
 

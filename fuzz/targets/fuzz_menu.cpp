@@ -8,7 +8,6 @@
 // kMaxEvents are not used. Control words:
 // lN the OSD language, mN the receiver's model (23044 has the remote whose
 // keys are translated); aN / oK.N a failing host call from start-up on.
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -116,14 +115,11 @@ void checkState(bool strict)
 // new value, every other line stays.
 std::string expectedSave(const std::string &old)
 {
-	char start[64], end[64];
-	std::snprintf(start, sizeof start, "%d,%d,%d,%02d:%02d", currentStartOrd, currentStartDay,
-	              currentStartMonth, currentStartHour, currentStartMin);
-	std::snprintf(end, sizeof end, "%d,%d,%d,%02d:%02d", currentEndOrd, currentEndDay,
-	              currentEndMonth, currentEndHour, currentEndMin);
-	const char *mode = currentMode == 1 ? "Europe" : currentMode == 2 ? "Manual" : "Firmware";
-	const std::pair<std::string, std::string> keys[] = {
-	        {"DefaultRule=", mode}, {"DSTStartRule=", start}, {"DSTEndRule=", end}};
+	const uint8_t fields[11] = {currentMode,       currentStartOrd,  currentStartDay,
+	                            currentStartMonth, currentStartHour, currentStartMin,
+	                            currentEndOrd,     currentEndDay,    currentEndMonth,
+	                            currentEndHour,    currentEndMin};
+	const std::array<std::string, 3> lines = fuzz::ruleLines(fields);
 	std::string out;
 	size_t at = 0;
 	while (at < old.size()) {
@@ -131,9 +127,9 @@ std::string expectedSave(const std::string &old)
 		if (eol == std::string::npos)
 			eol = old.size();
 		std::string line = old.substr(at, eol - at);
-		for (auto &k : keys)
-			if (line.compare(0, k.first.size(), k.first) == 0)
-				line = k.first + k.second;
+		for (const std::string &l : lines)
+			if (line.compare(0, l.find('=') + 1, l, 0, l.find('=') + 1) == 0)
+				line = l;
 		out += line;
 		size_t next = eol;
 		while (next < old.size() && (old[next] == '\r' || old[next] == '\n') &&
@@ -145,20 +141,14 @@ std::string expectedSave(const std::string &old)
 	return out;
 }
 
-// The code points of a UTF-8 text (a byte that starts no character stands
-// for itself).
+// The code points of a text, read as the glyph lookup reads it.
 std::set<uint32_t> codePoints(const std::string &text)
 {
 	std::set<uint32_t> out;
-	for (size_t i = 0; i < text.size();) {
-		unsigned char b = text[i];
-		int n = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-		uint32_t cp = n ? b & (0x3F >> n) : b;
-		size_t j = 1;
-		for (; j <= size_t(n) && i + j < text.size() && (text[i + j] & 0xC0) == 0x80; j++)
-			cp = cp << 6 | (text[i + j] & 0x3F);
-		out.insert(j == size_t(n) + 1 ? cp : b);
-		i += j == size_t(n) + 1 ? j : 1;
+	for (const char *p = text.c_str(); *p;) {
+		byte n = 1;
+		out.insert(UTF8ToUTF32(p, &n));
+		p += n ? n : 1;
 	}
 	return out;
 }
