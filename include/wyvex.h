@@ -242,6 +242,11 @@ extern dword LangNrStrings;
 /** Loads count texts of the receiver's OSD language (or fallbackLanguage, -1 for none) from a
  * language file found like an INI file; the location code, or 0 when nothing was loaded. */
 int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, const char *appName);
+/** Finds in the open INI file, in one pass, where the value of each of count texts starts (the key
+ * "language_%3.3d", else the fallback's when that value is empty), as INIGetString would: found[i]
+ * is its offset in INIBuffer, 0 for none. 0 when the pass cannot take the text or the codes (the
+ * text must end with a line end; codes are two lower-case letters, fallback may be null). */
+int LangFindTexts(const char *language, const char *fallback, dword count, dword *found);
 /** Releases the loaded texts. */
 void LangUnloadStrings(void);
 /** Text number of the loaded language file; the empty string when nothing is loaded or number is
