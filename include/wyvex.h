@@ -580,6 +580,13 @@ void OSDDrawList(void);
 
 /* ---- textenc: character sets and UTF-8 ---------------------------------- */
 
+/* A text is a NUL-terminated byte string whose first byte may be a character-table selector
+ * (below 0x20): 1 byte, 2 for 0x1F, 3 for 0x10. The selector 0x10 0x00 nn (ISO/IEC 8859-nn) holds
+ * a NUL as its second byte, so a text that starts with 0x10 holds its three selector bytes: the
+ * text goes on behind them, and a NUL as the third (0x10 0x00 0x00) ends it inside its selector.
+ * The layer's own stores of texts (the language strings among them) keep the three bytes inside
+ * each text's block. */
+
 extern const word UTFLookupISO6937[96];
 extern const word UTFLookupISO8859_1[96], UTFLookupISO8859_2[96], UTFLookupISO8859_3[96],
         UTFLookupISO8859_4[96], UTFLookupISO8859_5[96], UTFLookupISO8859_6[96],
