@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "support/stricstr_rounds.h"
 #include "wyvex.h"
 
 #include "latin1case.inc"
@@ -168,57 +169,15 @@ TEST(Stricstr, FindsTheFirstMatchIgnoringASCIICase)
 	EXPECT_EQ(stricstr("a", nullptr), nullptr);
 }
 
-// The search as its description reads, one candidate at a time: the fast
-// search must find exactly the same first match in every text.
-const char *plainSearch(const char *text, const char *search)
-{
-	auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-	text = SkipCharTableBytes(text);
-	search = SkipCharTableBytes(search);
-	if (!*search)
-		return nullptr;
-	while (*text) {
-		if (lower(*text) == lower(*search)) {
-			size_t i = 1;
-			while (search[i] && lower(text[i]) == lower(search[i]))
-				i++;
-			if (!search[i])
-				return text;
-			byte n;
-			isUTF8Char(text, &n);
-			text += n;
-		} else {
-			text++;
-		}
-	}
-	return nullptr;
-}
+using stricstrcheck::plainSearch;
 
 TEST(Stricstr, FindsWhatTheCandidateSearchFindsInRandomTexts)
 {
-	// Few distinct bytes, so that near misses, overlaps and repeats are
-	// common; both cases, a UTF-8 letter, its lone continuation byte, '='.
-	const char alphabet[] = {'a', 'A', 'b', 'B', '_', '=', '\xC3', '\xA9', '0', '\x1F'};
-	uint32_t seed = 12345;
-	auto next = [&seed](uint32_t n) {
-		seed = seed * 1103515245u + 12345u;
-		return (seed >> 16) % n;
-	};
-	std::string buffer(600, '\0');
-	for (int round = 0; round < 20000; round++) {
-		size_t offset = next(16), length = next(round % 10 == 0 ? 560 : 40);
-		for (size_t i = 0; i < length; i++)
-			buffer[offset + i] = alphabet[next(sizeof alphabet)];
-		buffer[offset + length] = '\0';
-		char search[12];
-		size_t m = 1 + next(8);
-		for (size_t i = 0; i < m; i++)
-			search[i] = next(3) == 0 && length ? buffer[offset + next(uint32_t(length))]
-			                                   : alphabet[next(sizeof alphabet)];
-		search[m] = '\0';
-		const char *text = buffer.c_str() + offset;
-		ASSERT_EQ(stricstr(text, search), plainSearch(text, search))
-		        << "round " << round << ": " << text << " / " << search;
+	stricstrcheck::Rounds r;
+	for (int round = 0; round < stricstrcheck::kRounds; round++) {
+		r.make(round);
+		ASSERT_EQ(stricstr(r.text, r.search), plainSearch(r.text, r.search))
+		        << "round " << round << ": " << r.text << " / " << r.search;
 	}
 }
 
