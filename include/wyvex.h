@@ -605,7 +605,7 @@ dword StrToUTF8Size(const char *source);
  * may be null). */
 void GetStringEncoding(const char *text, int *hasAnsiChars, int *hasUTFChars);
 /** The text after its character-table selector (the text itself when it has none); null for null.
- */
+ * A text that starts with 0x10 holds its three selector bytes (0x10 0x00 nn). */
 const char *SkipCharTableBytes(const char *text);
 /** 1 when a valid multi-byte UTF-8 sequence starts at p, else 0; *length gets its length (1 for a
  * single byte). */
