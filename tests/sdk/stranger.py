@@ -197,8 +197,34 @@ def check_native(sdk, work, source):
     if r.returncode == 0 or "blocks held after TAP_Exit" not in r.stdout:
         sys.stdout.write(r.stdout)
         raise Failure("the tapsim test of a plug-in that leaks passed")
+    # The same plug-in crashing two calls deep: the report shows both frames
+    # (the simulator build keeps its unwind tables).
+    crashy = os.path.join(work, "crashy")
+    shutil.copytree(hello, crashy, ignore=shutil.ignore_patterns("build*"))
+    source = os.path.join(crashy, "Hello.cpp")
+    with open(source) as f:
+        text = f.read()
+    entry = 'extern "C" dword TAP_EventHandler(word event, dword param1, dword param2)\n{\n'
+    text = text.replace(entry, "__attribute__((noinline)) static void writeThroughNull("
+                        "volatile int *p)\n{\n\t*p = 1;\n}\n\n" + entry +
+                        "\tif (event == EVT_KEY && param1 == RKEY_Blue)\n"
+                        "\t\twriteThroughNull(0);\n")
+    with open(source, "w") as f:
+        f.write(text)
+    build = os.path.join(crashy, "build")
+    run(["cmake", "-S", crashy, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
+    run(["cmake", "--build", build], env=env)
+    report = os.path.join(work, "crash.json")
+    subprocess.run([os.path.join(sdk, "bin", "tapsim"), "--disk", os.path.join(work, "crash-disk"),
+                    "--keys", "Blue", "--report", report, os.path.join(build, "Hello.tap")],
+                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as f:
+        frames = (json.load(f).get("crashed") or {}).get("backtrace") or []
+    if len(frames) < 2 or "writeThroughNull" not in frames[0] or \
+            not any("TAP_EventHandler" in frame for frame in frames[1:]):
+        raise Failure("the crash report shows the frames %s" % frames)
     print("native: Hello.tap built with the SDK alone; menu shown, Count=1 saved, exited, "
-          "nothing leaked; a plug-in that leaks fails its tapsim test")
+          "nothing leaked; a plug-in that leaks fails its tapsim test; a crash shows its frames")
 
 
 def region_ink(shot, x0, y0, x1, y1):
