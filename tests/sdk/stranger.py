@@ -416,6 +416,37 @@ def check_toggles_receiver(sdk, work):
           "the install names every file of the receiver")
 
 
+def check_sdk_md(sdk):
+    """SDK.md's function list: every heading has functions, each function under its own
+    subsystem; its icon table has every icon, by the name the header gives it."""
+    with open(os.path.join(sdk, "SDK.md"), encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    faults = []
+    start = lines.index("## The layer's functions")
+    heading, listed = None, {}
+    for line in lines[start:]:
+        if line.startswith("## ") and heading:
+            break
+        if line.startswith("**") and line.endswith("**") and ":" in line:
+            heading = line.strip("*")
+            listed[heading] = []
+        elif line.startswith("- `") and heading:
+            listed[heading].append(line[3:].split("`")[0])
+    for h, names in listed.items():
+        if not names:
+            faults.append("the heading %s lists nothing" % h)
+    for name, h in (("StrToUTF8", "Text encoding: character sets and UTF-8"),
+                    ("OSDMenuSetPaintCallback", "OSD menu: rendering"),
+                    ("HDD_TAP_GetCurrentDir", "Settings files: directory stack")):
+        if name not in listed.get(h, []):
+            faults.append("%s is not listed under %s" % (name, h))
+    icons = [l for l in lines if l.startswith("| ") and "`WYVEX_ICON_" in l]
+    if len(icons) != 56 or "| 31 | `WYVEX_ICON_OK` | OK key | 40 x 20 |" not in icons:
+        faults.append("the icon table has %d rows" % len(icons))
+    if faults:
+        raise Failure("SDK.md: " + "; ".join(faults))
+
+
 def check_receiver(sdk, work):
     hello = os.path.join(work, "hello")
     build = os.path.join(hello, "build-receiver")
@@ -466,6 +497,7 @@ def main():
         empty = os.path.join(work, "sdk")
         os.mkdir(empty)
         sdk = unpack(tarball, empty)
+        check_sdk_md(sdk)
         check_native(sdk, work, os.path.realpath(a.source))
         check_toggles(sdk, work)
         check_font(sdk, work)

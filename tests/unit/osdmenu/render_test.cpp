@@ -497,7 +497,8 @@ TEST_F(Render, ATextCallWithoutItsFontSaysSoOnceInTheLog)
 	        {"OSDMenuPutS: the size 14 font is not loaded, nothing drawn; OSDMenuLoadStdFonts "
 	         "loads it from Calibri_14.ufnt"},
 	        {"OSDMenuGetW: the size 12 font is not loaded, width 0;"},
-	        {"OSDMenuPutS: size 18 selects no font, nothing drawn; the sizes are 10, 12, 14, 16 "
+	        {"OSDMenuPutS: size 18 selects no font, nothing drawn; the sizes are 10, 12, 14, "
+	         "16 "
 	         "and 20 (for 18 give &OSDMenuFont_18 to the FMUC_ functions)"},
 	        {"OSDMenuGetW: size 18 selects no font, width 0;"},
 	};
