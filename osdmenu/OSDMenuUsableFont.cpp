@@ -3,7 +3,6 @@
 dword OSDMenuFontNotices = 0;
 
 static const char *const CallNames[] = {"OSDMenuPutS", "OSDMenuGetW"};
-static const char *const Outcomes[] = {"nothing drawn", "width 0"};
 
 /* Without a font a text call draws nothing and measures 0, which a plug-in's
  * author cannot see on the screen alone: the first refusal of each kind is
@@ -22,16 +21,11 @@ FontRecord *OSDMenuUsableFont(int call, dword size)
 		return 0;
 	OSDMenuFontNotices |= notice;
 	if (!font)
-		LogEntryWyvexPrintf(1,
-		                    "%s: size %u selects no font, %s; the sizes are 10, 12, 14, 16 "
-		                    "and 20 (for 18 give &OSDMenuFont_18 to the FMUC_ functions)",
-		                    CallNames[call], (unsigned)size, Outcomes[call]);
+		LogEntryWyvexPrintf(1, "%s: size %u selects no font; use 10, 12, 14, 16 or 20",
+		                    CallNames[call], (unsigned)size);
 	else
-		LogEntryWyvexPrintf(1,
-		                    "%s: the size %u font is not loaded, %s; OSDMenuLoadStdFonts "
-		                    "loads it from Calibri_%u.ufnt (OSDMenuInitialize and "
-		                    "OSDMenuMessageBoxInitialize call it)",
-		                    CallNames[call], (unsigned)size, Outcomes[call],
-		                    (unsigned)size);
+		LogEntryWyvexPrintf(
+		        1, "%s: the size %u font is not loaded; call OSDMenuLoadStdFonts first",
+		        CallNames[call], (unsigned)size);
 	return 0;
 }

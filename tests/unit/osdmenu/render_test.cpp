@@ -494,13 +494,10 @@ TEST_F(Render, ATextCallWithoutItsFontSaysSoOnceInTheLog)
 	struct Case {
 		const char *line;
 	} cases[] = {
-	        {"OSDMenuPutS: the size 14 font is not loaded, nothing drawn; OSDMenuLoadStdFonts "
-	         "loads it from Calibri_14.ufnt"},
-	        {"OSDMenuGetW: the size 12 font is not loaded, width 0;"},
-	        {"OSDMenuPutS: size 18 selects no font, nothing drawn; the sizes are 10, 12, 14, "
-	         "16 "
-	         "and 20 (for 18 give &OSDMenuFont_18 to the FMUC_ functions)"},
-	        {"OSDMenuGetW: size 18 selects no font, width 0;"},
+	        {"OSDMenuPutS: the size 14 font is not loaded; call OSDMenuLoadStdFonts first\r\n"},
+	        {"OSDMenuGetW: the size 12 font is not loaded; call OSDMenuLoadStdFonts first\r\n"},
+	        {"OSDMenuPutS: size 18 selects no font; use 10, 12, 14, 16 or 20\r\n"},
+	        {"OSDMenuGetW: size 18 selects no font; use 10, 12, 14, 16 or 20\r\n"},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(countOf(log, c.line), 1u) << c.line << "\n" << log;
