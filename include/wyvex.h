@@ -159,11 +159,13 @@ int HDD_TAP_PopDir(void);
 /** Changes the current folder (absolute, or relative to the current one); 1 on success, 0 on
  * failure or a null path, whatever the host's own convention. */
 int HDD_ChangeDir(const char *path);
-/** Copies the plug-in's current folder (absolute, up to 200 bytes) into buffer. Unlike the
- * rest of the layer it returns 0 for done: 0 when the firmware's table of running TAPs was
- * reachable (the buffer then holds the folder, or is left as it was when buffer is null or the
- * firmware keeps no folder for the plug-in), -3 when the table or the running TAP's number cannot
- * be found (the buffer, when not null, is made empty); no other value. */
+/** Copies the plug-in's current folder (absolute, up to 199 characters and the terminator) into
+ * buffer. Unlike the rest of the layer it returns 0 for done: 0 when the firmware's table of
+ * running TAPs was reachable (the buffer then holds the folder, or is left as it was when buffer
+ * is null or the firmware keeps no folder for the plug-in); -2 when the folder is too long for
+ * the 200 bytes (the buffer is made empty rather than hold a cut path, which would name another
+ * folder); -3 when the table or the running TAP's number cannot be found (the buffer, when not
+ * null, is made empty). No other value. */
 int HDD_TAP_GetCurrentDir(char *buffer);
 
 /* TAP_Hdd_ChangeDir's success value, learnt on the first change. */
