@@ -71,6 +71,10 @@ const char kUsage[] =
         "The receiver:\n"
         "  --disk DIR            the receiver's disk; a folder that does not exist yet is laid\n"
         "                        out as the demo disk (default: demo-disk next to tapsim)\n"
+        "  --install FILE        put FILE on the disk before the run, over one of that name\n"
+        "                        (repeatable): a .ufnt font into /ProgramFiles/Settings/Fonts,\n"
+        "                        a .tap into /ProgramFiles, anything else into\n"
+        "                        /ProgramFiles/Settings (language files, settings)\n"
         "  --data DIR            data folder the demo disk is laid out from (default: the\n"
         "                        repository's data folder); it must hold DST.ini,\n"
         "                        Chronavel.lng, FirmwareTMS.dat and fonts/*.ufnt\n"
@@ -381,6 +385,10 @@ Options parseArgs(int argc, char **argv)
 			o.disk = next();
 			if (o.disk.empty())
 				usageError("--disk needs a folder");
+		} else if (arg == "--install") {
+			o.install.push_back(next());
+			if (o.install.back().empty())
+				usageError("--install needs a file");
 		} else if (arg == "--data") {
 			o.data = next();
 		} else if (arg == "--now") {

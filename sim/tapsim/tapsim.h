@@ -55,6 +55,7 @@ struct Options {
 	bool window = false, nowGiven = false;
 	int scale = 1;
 	std::string record;
+	std::vector<std::string> install; // --install: files put on the disk before the run
 	int tolerance = 0;
 	int failAlloc = 0;
 	std::vector<FileFault> failFile;
