@@ -9,7 +9,7 @@
 #define OWN_EMPTY 0x7FFFFFFFu /* own key found with nothing: the fallback's first decides */
 #define FALLBACK 0x80000000u  /* a fallback text, until the own key is found */
 #define FIRST_EQUALS 6        /* "xx_000": the shortest key before its "=" */
-#define PAST_KEY 7            /* "xx_000=": the least a key ending further on moves */
+#define PAST_KEY 7            /* "xx_000=": a byte no key can hold is passed by that much */
 
 static byte AsciiLower(byte c)
 {
@@ -54,6 +54,8 @@ static void MakeSkips(byte *skip, const char *language, const char *fallback)
 	}
 }
 
+/* The first key of the own language decides, unless its value is empty:
+ * then the fallback's first does, found before or after it. */
 static void NoteOwn(dword *found, dword value, int empty)
 {
 	if (*found == OWN_EMPTY || (*found && !(*found & FALLBACK)))
@@ -64,6 +66,7 @@ static void NoteOwn(dword *found, dword value, int empty)
 		*found = *found ? *found & ~FALLBACK : OWN_EMPTY;
 }
 
+/* The fallback's first key, kept until the own language's first is found. */
 static void NoteFallback(dword *found, dword value)
 {
 	if (*found == OWN_EMPTY)
