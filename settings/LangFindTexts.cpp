@@ -44,8 +44,8 @@ static void MakeSkips(byte *skip, const char *language, const char *fallback)
 	memset(skip, PAST_KEY, 256);
 	for (c = '0'; c <= '9'; c++)
 		skip[c] = 1;
-	skip['_'] = 4;
-	skip['='] = 0;
+	skip[(byte)'_'] = 4;
+	skip[(byte)'='] = 0;
 	SkipLetter(skip, (byte)language[1], 5);
 	SkipLetter(skip, (byte)language[0], 6);
 	if (fallback) {
