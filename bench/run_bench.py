@@ -256,12 +256,12 @@ def main():
                             "<= 12,000", key_pixels <= 12000))
     else:
         missing("OSD pixels written per Right key", "<= 12,000")
-    pair_target("INI lookup", "ini_get", ">= 2.00x the speed of strcasestr (as before)",
+    pair_target("INI lookup (as before)", "ini_get", ">= 2.00x the speed of strcasestr",
                 lambda o, r: speed(o, r) >= 2.0,
                 lambda o, r: "%.2fx the speed of strcasestr" % speed(o, r))
     for key, label in (("utf8_8859_9", "ISO 8859-9"), ("utf8_6937", "ISO 6937")):
-        goal = ">= 0.95x the table loop and >= 2.00x iconv (as before)"
-        name = "StrToUTF8 " + label
+        goal = ">= 0.95x the table loop and >= 2.00x iconv"
+        name = "StrToUTF8 %s (as before)" % label
         if key not in pairs or key + "_table" not in pairs:
             missing(name, goal)
             continue
@@ -269,7 +269,7 @@ def main():
         vs_table = speed(*pairs[key + "_table"])
         results.append(line(name, "%.2fx the table loop, %.2fx iconv" % (vs_table, vs_iconv),
                             goal, vs_table >= 0.95 and vs_iconv >= 2.0))
-    pair_target("text", "text", ">= 1.00x the speed of the blend loop (as before)",
+    pair_target("text (as before)", "text", ">= 1.00x the speed of the blend loop",
                 lambda o, r: speed(o, r) >= 1.0,
                 lambda o, r: "%.2fx the speed of the blend loop" % speed(o, r))
     if "host_repaint" in pairs:

@@ -84,7 +84,8 @@ static int frameChanged(const MenuRecord *menu)
 		return 1;
 	if (!knobOnBar(p->knob) || !knobOnBar(OSDScrollKnob()))
 		return 1;
-	if (strcmp(menu->title, f->title) || strcmp(menu->subtitle, f->subtitle))
+	if (strncmp(menu->title, f->title, sizeof(f->title)) ||
+	    strncmp(menu->subtitle, f->subtitle, sizeof(f->subtitle)))
 		return 1;
 	if (menu->hasValueColumn != f->hasValueColumn || menu->valueColumnX != f->valueColumnX ||
 	    menu->numberedItems != f->numberedItems || menu->buttonCount != f->buttonCount)
