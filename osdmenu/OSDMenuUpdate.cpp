@@ -80,7 +80,7 @@ static int frameChanged(const MenuRecord *menu)
 	const MenuRecord *f = &p->frame;
 	int i;
 
-	if (!p->valid || !p->rowsApart || OSDMenuLastCursor != 0)
+	if (!p->valid || !p->rowsApart || OSDMenuLastCursor != 0 || OSDMenuPaintCallback)
 		return 1;
 	if (!knobOnBar(p->knob) || !knobOnBar(OSDScrollKnob()))
 		return 1;
@@ -138,7 +138,14 @@ int OSDMenuUpdate(int noSync)
 	 * only by a paint of every part. */
 	OSDMenuPainted.valid = FMUC_DrawFailures == failures;
 
-	/* The paint is complete: the region holds the whole menu. */
+	/* The paint is complete: the region holds the whole menu. The
+	 * plug-in's own drawing goes over it, blended over what lies beneath,
+	 * so that every paint with a callback is whole, and so is the next one
+	 * (the callback may be gone by then). */
+	if (OSDMenuPaintCallback) {
+		OSDMenuPaintCallback(OSDRgn);
+		OSDMenuInvalidate();
+	}
 	if (!noSync)
 		TAP_Osd_Sync();
 	return 1;
