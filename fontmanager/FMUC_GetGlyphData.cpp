@@ -138,8 +138,11 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 	if (!font->fileHandle)
 		return 0;
 
-	if (!font->fontDefs && !readTables(font))
+	/* A table that could not be read leaves the text without its glyphs. */
+	if (!font->fontDefs && !readTables(font)) {
+		FMUC_DrawFailures++;
 		return 0;
+	}
 	entry = cachedGlyph(font, codePoint);
 	if (entry)
 		return entry;
@@ -150,9 +153,13 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 			LogEntryWyvexPrintf(1, "Glyph %x not found", codePoint);
 		return 0;
 	}
+	/* Without its cache (half loaded) or a new block of it, the glyph is
+	 * left out of this drawing. */
 	entry = nextEntry(font);
-	if (!entry)
+	if (!entry) {
+		FMUC_DrawFailures++;
 		return 0;
+	}
 
 	def = &font->fontDefs[i];
 	entry->width = def->width;
@@ -163,6 +170,7 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 	if (!entry->bitmap) {
 		LogEntryWyvexPrintf(1, "FontManager UC: failed to reserve %d bytes for a glyph",
 		                    size);
+		FMUC_DrawFailures++;
 		return 0;
 	}
 	/* Every lookup seeks first: the file position is shared by all glyphs.
@@ -173,6 +181,7 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 	if (TAP_Hdd_Fread(entry->bitmap, 1, size, font->fileHandle) != size) {
 		FMUC_FreeMemory("FMUC_GetGlyphData GlyphData", entry->bitmap);
 		entry->bitmap = 0;
+		FMUC_DrawFailures++;
 		return 0;
 	}
 	hint(font, codePoint, font->cachedGlyphCount);
