@@ -411,8 +411,10 @@ TEST_F(FontTest, FontDefTableWithoutMemory)
 {
 	install("test.ufnt", ufnt(fonttest::boxGlyphs()));
 	ASSERT_EQ(FMUC_LoadFontFile("test.ufnt", &font), 1);
+	dword failures = FMUC_DrawFailures;
 	sim::failAlloc(1);
 	EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr), nullptr);
+	EXPECT_EQ(FMUC_DrawFailures, failures + 1); // the menu's next paint is whole
 	EXPECT_TRUE(isZero(font));
 	EXPECT_EQ(sim::openFiles(), 0);
 	EXPECT_EQ(logMessages(),
@@ -516,8 +518,10 @@ TEST_F(FontTest, CacheGrowsWithoutMovingAnEntry)
 	for (dword i = 0; i < count; i++) {
 		uint32_t cp = 0x100 + (i * 37) % count;
 		if (i == 2 * FMUC_CACHE_BLOCK) {
+			dword failures = FMUC_DrawFailures;
 			sim::failAlloc(1);
 			EXPECT_EQ(FMUC_GetGlyphData(&font, text(cp).c_str(), nullptr), nullptr);
+			EXPECT_EQ(FMUC_DrawFailures, failures + 1);
 			std::string bytes =
 			        std::to_string(sizeof(GlyphCacheEntry *) +
 			                       FMUC_CACHE_BLOCK * sizeof(GlyphCacheEntry));
