@@ -78,18 +78,34 @@ run: tapsim
 		--where "screenshots in $(RUN_DIR)/steps, DST.ini after the run in $(RUN_DIR), report $(RUN_DIR)/report.json"; \
 	exit $$rc
 
+# Each tree's results, for the closing lines (tools/test_summary.py).
+JUNIT = ctest-results.xml
+CTEST = ctest --output-on-failure -j $(JOBS) --output-junit $(JUNIT) --test-dir
+SUMMARY = python3 tools/test_summary.py
+
 test-native: native
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@rm -f $(BUILD)/$(JUNIT); rc=0; $(CTEST) $(BUILD) || rc=$$?; \
+	$(SUMMARY) native=$(BUILD)/$(JUNIT); exit $$rc
 
 # The mipsel suite packs and tests the whole SDK, which takes the native tree too.
 test-mipsel: native mipsel
-	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
+	@rm -f $(CROSS)/$(JUNIT); rc=0; $(CTEST) $(CROSS) || rc=$$?; \
+	$(SUMMARY) mipsel=$(CROSS)/$(JUNIT); exit $$rc
 
 # The native suite once more with AddressSanitizer, UBSan and LeakSanitizer.
 test-asan: asan
-	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	@rm -f $(ASAN)/$(JUNIT); rc=0; ASAN_OPTIONS=detect_leaks=1 $(CTEST) $(ASAN) || rc=$$?; \
+	$(SUMMARY) asan=$(ASAN)/$(JUNIT); exit $$rc
 
-test: test-native test-mipsel test-asan
+# Every tree runs even when an earlier one fails; the closing lines count
+# them all.
+test: native mipsel asan
+	@rm -f $(BUILD)/$(JUNIT) $(CROSS)/$(JUNIT) $(ASAN)/$(JUNIT); rc=0; \
+	$(CTEST) $(BUILD) || rc=1; \
+	$(CTEST) $(CROSS) || rc=1; \
+	ASAN_OPTIONS=detect_leaks=1 $(CTEST) $(ASAN) || rc=1; \
+	echo; $(SUMMARY) native=$(BUILD)/$(JUNIT) mipsel=$(CROSS)/$(JUNIT) asan=$(ASAN)/$(JUNIT) || rc=1; \
+	exit $$rc
 
 # The release plug-in for the receiver, checked, with fonts and language file.
 package: mipsel
