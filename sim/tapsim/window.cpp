@@ -41,8 +41,8 @@ int64_t nowMs()
 }
 
 // The last frame, shared with tapsim's own process so that it can show it
-// when the plug-in takes the run's process down.
-// It also carries word of a restart from the crash screen to the next run.
+// when the plug-in takes the run's process down; the same record tells the
+// next run that F5 on the crash screen started it.
 struct SharedFrame {
 	volatile int valid;
 	volatile int x, y;
