@@ -12,8 +12,9 @@ RUN_DIR ?= $(BUILD)/run
 # until every target has done 10 million inputs unless given.
 FUZZ_SECONDS ?=
 PLAY_ARGS ?=
-# make play starts on a fresh demo disk unless PLAY_KEEP=1 is given.
-PLAY_DISK ?= $(BUILD)/play/disk
+# make play starts on a fresh demo disk unless PLAY_KEEP=1 is given
+# (PLAY_ARGS='--disk DIR' plays on a disk of the user's, which is kept).
+PLAY_DISK := $(BUILD)/play/disk
 PLAY_KEEP ?=
 # Paths in PLAY_ARGS and RUN_ARGS are taken from the folder make was typed in
 # (make -C keeps the shell's PWD).
@@ -55,11 +56,14 @@ build: native
 tapsim: bootstrap $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target tapsim
 
+PLAY_TAPSIM = $(abspath $(BUILD))/tapsim --window --disk $(abspath $(PLAY_DISK)) $(PLAY_ARGS)
+
 # Only the disk is made anew: F12 shots and --record files land where the
 # user's paths say.
 play: tapsim
-	@if [ -z "$(PLAY_KEEP)" ]; then rm -rf $(PLAY_DISK); fi; mkdir -p $(dir $(PLAY_DISK))
-	cd $(HERE) && $(abspath $(BUILD))/tapsim --window --disk $(abspath $(PLAY_DISK)) $(PLAY_ARGS)
+	@if [ -z "$(PLAY_KEEP)" ] && [ -d $(PLAY_DISK)/ProgramFiles ]; then rm -rf $(PLAY_DISK); fi; \
+	mkdir -p $(dir $(PLAY_DISK))
+	@echo '$(subst $(HERE)/,,$(PLAY_TAPSIM))'; cd $(HERE) && $(PLAY_TAPSIM)
 
 # The closing message is read from tapsim's report and the disk's DST.ini; it
 # comes also when tapsim fails, and make then fails with tapsim's exit code.

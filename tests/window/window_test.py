@@ -272,8 +272,8 @@ def case_hold(tapsim, env, tmp):
         time.sleep(0.3)
         keys(env, window, "Down", "ctrl+q")
         code, out, err = finish(proc)
-    if code != 0:
-        raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
+    if code != 0 or "tapsim: reloaded Chronavel" not in err:
+        raise Failure(f"tapsim --window exited {code}, F5 said:\n{out}{err}")
     script = open(f"{tmp}/session.keys").read()
     words = [line.split()[0] for line in script.splitlines()
              if line.strip() and not line.startswith("#")]
