@@ -281,6 +281,7 @@ int runChecked(const Options &given, std::string *temporary)
 	Options played = o;
 	played.steps = stepsForRemote(o, cfg.diskRoot);
 
+	bool restarted = false;
 	for (;;) {
 		if (o.window)
 			windowPrepare(o);
@@ -288,7 +289,13 @@ int runChecked(const Options &given, std::string *temporary)
 		if (!out.loaded && !out.crashed.happened && !out.hung.happened) {
 			if (madeDisk)
 				fs::remove_all(o.disk, ec);
-			refuse(out.loadError);
+			if (!restarted)
+				refuse(out.loadError);
+			// A rebuilt file that does not load gets another F5 too.
+			std::fprintf(stderr, "tapsim: %s\n", out.loadError.c_str());
+			if (!windowShowFault(o, {"The plug-in did not load", out.loadError}))
+				return kExitUsage;
+			continue;
 		}
 		GoldenResult gold = golden(o, out);
 		int code = exitCodeOf(o, out, gold);
@@ -308,6 +315,7 @@ int runChecked(const Options &given, std::string *temporary)
 		std::fflush(stdout);
 		if (!restart)
 			return code;
+		restarted = true;
 		played.steps.clear();
 		madeDisk = false;
 		logStart = fs::file_size(logPath, ec);

@@ -19,7 +19,8 @@ CASE crash:  a plug-in that crashes on Ok: the window shows the crash and
              tapsim ends with the crash's exit code; the same for a power cut.
 CASE restart: the crash screen stays on Enter (the key that crashed the
              plug-in), and F5 there starts the plug-in file, rebuilt meanwhile,
-             anew on the same disk, saying "reloaded NAME".
+             anew on the same disk, saying "reloaded NAME"; a rebuilt file that
+             does not load says so and waits for the next F5.
 CASE keymap: the key map takes the keys while it is shown: Esc, H and ? close
              it and no key reaches the plug-in; without --scale the window has
              the largest scale that fits the screen.
@@ -335,9 +336,13 @@ def case_restart(tapsim, fixtures, env, tmp):
         time.sleep(1.0)
         if proc.poll() is not None or window_gone(env, fault):
             raise Failure(f"Enter ended the crash screen: tapsim {proc.poll()}")
-        # The author rebuilds the plug-in; F5 runs the new file on the same disk.
-        shutil.copyfile(os.path.join(os.path.dirname(tapsim), "Chronavel.tap"), plugin)
+        # The author rebuilds the plug-in, first into a file that does not load: F5
+        # says so and waits for the next F5, which runs the new file on the same disk.
+        shutil.copyfile(os.path.join(fixtures, "notelf.tap"), plugin)
         keys(env, fault, "F5")
+        refused = find_window(env, "did not load", proc)
+        shutil.copyfile(os.path.join(os.path.dirname(tapsim), "Chronavel.tap"), plugin)
+        keys(env, refused, "F5")
         window = find_window(env, "^Chronavel", proc)
         keys(env, window, "Escape", "Return")
         code, out, err = finish(proc)
