@@ -397,8 +397,10 @@ std::string replayCommand(const Options &o)
 		add("--power-cut", std::to_string(o.powerCut));
 	if (o.timeoutMs != Options().timeoutMs)
 		add("--timeout", std::to_string(o.timeoutMs));
-	if (!o.record.empty())
+	if (!o.record.empty()) {
 		add("--disk-from", recordedDisk(o.record));
+		add("--script", o.record);
+	}
 	if (o.plugin != defaultPlugin())
 		cmd += " " + quoted(o.plugin);
 	return cmd;

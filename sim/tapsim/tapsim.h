@@ -66,8 +66,8 @@ struct UsageError {
 Options parseArgs(int argc, char **argv);
 
 // The options a replay of this run needs to reach the same screens, as a
-// command line ("--now \"2025-06-01 12:00:00\" --model 0x5A01 ..."), the
-// disk (--disk-from) included.
+// command line ("--now \"2025-06-01 12:00:00\" --model 0x5A01 ..."), with
+// the disk (--disk-from) and the --record file as the --script to play.
 std::string replayCommand(const Options &o);
 // Where --record keeps the disk as it was when the session began.
 std::string recordedDisk(const std::string &record);

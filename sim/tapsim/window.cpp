@@ -599,8 +599,8 @@ bool windowOpen(const Options &o, const sim::Config &cfg, std::string *error)
 			std::fprintf(
 			        w->rec.f,
 			        "# A tapsim --window session. It replays to the same screens with\n"
-			        "#   tapsim %s --script %s\n",
-			        replayCommand(o).c_str(), o.record.c_str());
+			        "#   tapsim %s\n",
+			        replayCommand(o).c_str());
 	}
 	w->realClock = !o.nowGiven;
 	return true;

@@ -58,11 +58,15 @@ def start_x(tmp):
         if not shutil.which(tool):
             print(f"SKIP: no X server can be started here: {tool} is not installed")
             sys.exit(SKIP)
-    # Xvfb picks a free display itself and tells it through the pipe.
+    # Xvfb picks a free display itself and tells it through the pipe. Without
+    # -noreset it starts afresh whenever its last client goes, as when a crash
+    # takes the plug-in's window down just before the crash screen connects,
+    # which then loses its window.
     r, w = os.pipe()
     log = open(os.path.join(tmp, "xvfb.log"), "wb")
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "%dx%dx24" % SCREEN],
+        ["Xvfb", "-displayfd", str(w), "-noreset", "-nolisten", "tcp",
+         "-screen", "0", "%dx%dx24" % SCREEN],
         pass_fds=(w,), stdout=log, stderr=log)
     os.close(w)
     number = b""
