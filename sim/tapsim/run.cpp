@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +89,43 @@ void checkData(const std::string &data)
 	}
 	if (!missing.empty())
 		refuse("--data " + data + ": missing" + missing);
+}
+
+// Where --install puts a file on the receiver's disk.
+fs::path installFolder(const fs::path &file)
+{
+	std::string ext = file.extension().string();
+	for (char &c : ext)
+		c = char(std::tolower((unsigned char)c));
+	if (ext == ".ufnt")
+		return "ProgramFiles/Settings/Fonts";
+	if (ext == ".tap")
+		return "ProgramFiles";
+	return "ProgramFiles/Settings";
+}
+
+void checkInstall(const std::vector<std::string> &files)
+{
+	std::error_code ec;
+	for (const std::string &f : files)
+		if (!fs::is_regular_file(f, ec))
+			refuse("--install " + f + ": no such file");
+}
+
+// The plug-in's own files, on a new disk and an existing one alike, so that
+// every run finds what the receiver would.
+void installFiles(const std::vector<std::string> &files, const std::string &disk)
+{
+	for (const std::string &f : files) {
+		std::error_code ec;
+		fs::path dir = fs::path(disk) / installFolder(f);
+		fs::create_directories(dir, ec);
+		fs::copy_file(f, dir / fs::path(f).filename(), fs::copy_options::overwrite_existing,
+		              ec);
+		if (ec)
+			refuse("--install " + f + ": cannot copy it to " + dir.string() + ": " +
+			       ec.message());
+	}
 }
 
 // Key names stand for keys of the receiver's remote control: on a model with
@@ -238,6 +276,7 @@ int runChecked(const Options &given, std::string *temporary)
 	std::error_code ec;
 	if (!o.data.empty())
 		checkData(o.data);
+	checkInstall(o.install);
 	if (!o.png.empty())
 		checkOutputFile("--png", o.png);
 	if (!o.report.empty())
@@ -265,8 +304,9 @@ int runChecked(const Options &given, std::string *temporary)
 	} else if (!fs::is_directory(o.disk, ec)) {
 		refuse("--disk " + o.disk + " is not a folder");
 	}
+	installFiles(o.install, o.disk);
 	// A replay starts from the disk as the session found it, whatever the
-	// session saved on it.
+	// session saved on it (the files of --install on it too).
 	if (!o.record.empty())
 		copyDisk(o.disk, recordedDisk(o.record), "--record");
 	if (!o.pngDir.empty())
@@ -316,6 +356,7 @@ int runChecked(const Options &given, std::string *temporary)
 		if (!restart)
 			return code;
 		restarted = true;
+		installFiles(o.install, o.disk); // rebuilt with the plug-in, perhaps
 		played.steps.clear();
 		madeDisk = false;
 		logStart = fs::file_size(logPath, ec);
