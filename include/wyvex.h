@@ -437,11 +437,11 @@ void *FMUC_ReserveMemory(const char *tag, dword size);
 void FMUC_FreeMemory(const char *tag, void *block);
 
 /* A font's tables are read at its first lookup: until then its record has a
- * file but no FontDef table, and its name waits here, under its open file, for
- * the log lines of the checks that read makes. The entry stays until the font is released (it
- * also names its table when that is in code point order, so that a lookup
- * can halve it). A font that finds no free entry, or whose name does not fit,
- * has its tables read at once. */
+ * file but no FontDef table, and its name waits here, under its open file,
+ * for the log lines of the checks that read makes. The entry stays until the
+ * font is released (it also names its table when that is in code point
+ * order, so that a lookup can halve it). A font that finds no free entry, or
+ * whose name does not fit, has its tables read at once. */
 #define FMUC_FONT_FILES 16
 #define FMUC_FONT_NAME 128
 
