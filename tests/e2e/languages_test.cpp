@@ -18,7 +18,7 @@ namespace
 using namespace menutest;
 
 constexpr int kLanguages = 20;
-constexpr int kTexts = 47;
+constexpr int kTexts = 48;
 constexpr const char *kCodes[kLanguages] = {"en", "fr", "de", "it", "es", "ar", "el",
                                             "tr", "da", "sv", "no", "nl", "ru", "pl",
                                             "fa", "fi", "sk", "th", "cs", "bg"};
