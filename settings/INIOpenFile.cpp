@@ -96,8 +96,8 @@ static int TakeJournalText(const char *fileName, char *text, dword length)
 }
 
 /* A place holds the file when the file is there or a journal that gives its
- * text (or may, once it can be read): a torn journal, or a file of someone
- * else's of the journal's name, does not count. */
+ * text (or may, once it can be read): a torn or spent journal, which goes on
+ * the way, or a file of someone else's of the journal's name, does not. */
 static int HoldsFile(const char *fileName)
 {
 	char journal[TAPDIR_SLOT], header[INI_JOURNAL_HEADER];
@@ -112,6 +112,8 @@ static int HoldsFile(const char *fileName)
 	r = INIJudgeJournal(journal, header, &text, &length);
 	if (text)
 		TAP_MemFree(text);
+	if (r == INIJOURNAL_Dropped)
+		INIDropJournal(journal);
 	return r == INIJOURNAL_Complete || r == INIJOURNAL_Unreadable;
 }
 

@@ -275,12 +275,9 @@ TEST_F(DiskTest, SaveUnderAFailingHostCallKeepsACompleteFile)
 					EXPECT_TRUE(before.empty()) << "the file is gone";
 				else
 					EXPECT_TRUE(after == before || after == expectNew) << after;
-				// (A spent journal where no file is stays until a save
-				// there gets past it.)
-				if (reopened != INILOCATION_NewFile) {
+				if (reopened != INILOCATION_NewFile)
 					EXPECT_EQ(get(path), after);
-					EXPECT_FALSE(exists(path + ".new"));
-				}
+				EXPECT_FALSE(exists(path + ".new"));
 				if (left.suffix && std::string(left.suffix) == ".tmp")
 					EXPECT_EQ(get(path + ".tmp"), left.bytes);
 				if (!reached)
@@ -334,10 +331,7 @@ TEST_F(DiskTest, AJournalFinishesOnlyTheSaveItWasMadeFor)
 			EXPECT_EQ(text(), *c.after);
 		INICloseFile();
 		EXPECT_EQ(get(path), c.after);
-		// (Where no file is left, nothing reads the place, and a spent
-		// journal stays until a save there.)
-		if (c.after)
-			EXPECT_FALSE(exists(path + ".new"));
+		EXPECT_FALSE(exists(path + ".new"));
 		EXPECT_EQ(sim::mem().liveBlocks, 0);
 		EXPECT_EQ(sim::openFiles(), 0);
 	}
