@@ -281,7 +281,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (!fuzz::faultHit() && w == 1) {
 		int again = INIOpenFile(kName, kApp);
 		FUZZ_CHECK(again == location, "reopened with %d, saved at %d", again, location);
-		FUZZ_CHECK(bufferText() == saved, "the reopened text is the saved text");
+		// (A save from no file and no set writes an empty file, which
+		// opens as a line end.)
+		FUZZ_CHECK(bufferText() == (saved.empty() ? "\r\n" : saved),
+		           "the reopened text is the saved text");
 		INICloseFile();
 		fuzz::checkClean("after the reopen", kStartDir);
 	}
