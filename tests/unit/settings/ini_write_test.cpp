@@ -502,6 +502,17 @@ TEST_F(DiskTest, JournalsThatDoNotProveThemselvesAreRefused)
 	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
 	EXPECT_EQ(text(), "Where=ProgramFiles\r\n");
 	INICloseFile();
+	// The same when the torn journal cannot be removed: it is marked spent.
+	put(path + ".new", kJournalUnitPending.substr(0, 20));
+	sim::failFileOp(sim::FileOp::Delete, 1);
+	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
+	sim::failFileOp(sim::FileOp::Delete, 0);
+	EXPECT_EQ(text(), "Where=ProgramFiles\r\n");
+	INICloseFile();
+	EXPECT_EQ(get(path + ".new")->substr(0, 8), std::string("\0WyvexJ0", 8));
+	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
+	INICloseFile();
+	EXPECT_FALSE(exists(path + ".new"));
 
 	// Nor does a file of someone else's of the journal's name, nor a folder.
 	put(path + ".new", "mine\r\n");
