@@ -440,10 +440,10 @@ TEST_F(Journal, AFailureThenAPowerCutLosesNothing)
 	ASSERT_GT(start, 0);
 	ASSERT_LT(start, total);
 
-	// In a slow build every fourth failure and every fourth cut.
-	const int stride = slowBuild() ? 4 : 1;
+	// In a slow build every failing call with every second cut.
+	const int stride = slowBuild() ? 2 : 1;
 	int runs = 0, closeRuns = 0, closeLosses = 0, failures = 0;
-	for (int c = start + 1; c < int(before.size()) - 1; c += stride) {
+	for (int c = start + 1; c < int(before.size()) - 1; c++) {
 		int op = 0;
 		while (op < sim::kFileOpCount && before[c + 1][op] == before[c][op])
 			op++;
@@ -471,7 +471,7 @@ TEST_F(Journal, AFailureThenAPowerCutLosesNothing)
 	std::printf("failure then cut: %d failing calls, %d runs, %d with a failed close, %d of "
 	            "those lost the file\n",
 	            failures, runs, closeRuns, closeLosses);
-	EXPECT_GT(runs, 100);
+	EXPECT_GT(runs, 4 * failures);
 }
 
 } // namespace
