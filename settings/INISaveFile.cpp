@@ -28,6 +28,12 @@ static int EnterLocation(int location, const char *appName)
 	return 0;
 }
 
+/* How a save ended: done; refused, with the file untouched (by a name in the
+ * journal's way, or an earlier save that cannot be finished now); failed
+ * with the file untouched; or failed with the journal holding the new text
+ * for the next open. */
+enum { SAVE_Done, SAVE_InTheWay, SAVE_Unfinished, SAVE_Failed, SAVE_Pending };
+
 /* Every way the save can stop, and what each leaves, is in the journal note
  * of wyvex.h. */
 static int Replace(const char *fileName, const char *journal)
@@ -39,50 +45,55 @@ static int Replace(const char *fileName, const char *journal)
 	INIJournalHeader(header, INIBuffer, length);
 	r = INIWriteFile(journal, header, sizeof(header), INIBuffer, length, 0);
 	if (r != INIWRITE_Done)
-		return r == INIWRITE_InTheWay ? INIFINISH_InTheWay : INIFINISH_Unreadable;
+		return r == INIWRITE_InTheWay ? SAVE_InTheWay : SAVE_Failed;
 	/* From here the journal holds the new text whole: once the old file is
 	 * gone, the journal stays until the new one is proved. */
 	r = INIWriteFile(fileName, NULL, 0, INIBuffer, length, 1);
 	if (r == INIWRITE_NotRemoved) {
 		INIDropJournal(journal);
-		return INIFINISH_Unreadable;
+		return SAVE_Failed;
 	}
 	if (r != INIWRITE_Done)
-		return INIFINISH_Pending;
+		return SAVE_Pending;
 	if (!INIDropJournal(journal))
 		LogEntryWyvexPrintf(0, "INISaveFile: %s saved, but %s cannot be removed", fileName,
 		                    journal);
-	return INIFINISH_Finished;
+	return SAVE_Done;
 }
 
 /* A save cut short here before goes first: its journal may hold the only
- * whole copy of the file. Each failure is logged in one line. */
+ * whole copy of the file. */
+static int Save(const char *fileName, const char *journal)
+{
+	int r = INIFinishSave(fileName, NULL, NULL);
+
+	if (r == INIFINISH_Pending || r == INIFINISH_Unreadable)
+		return SAVE_Unfinished;
+	if (r == INIFINISH_InTheWay)
+		return SAVE_InTheWay;
+	return Replace(fileName, journal);
+}
+
+/* Each failure is logged in one line. */
 static int ReplaceFile(const char *fileName)
 {
 	char journal[TAPDIR_SLOT];
-	int r = INIFINISH_Unreadable;
+	int r = INISideName(journal, fileName, INI_JOURNAL_SUFFIX) ? Save(fileName, journal)
+	                                                           : SAVE_Failed;
 
-	if (INISideName(journal, fileName, INI_JOURNAL_SUFFIX)) {
-		r = INIFinishSave(fileName, NULL, NULL);
-		if (r == INIFINISH_Pending || r == INIFINISH_Unreadable) {
-			LogEntryWyvexPrintf(
-			        0,
-			        "INISaveFile: an earlier save of %s cannot be finished; not saved",
-			        fileName);
-			return 0;
-		}
-		if (r != INIFINISH_InTheWay)
-			r = Replace(fileName, journal);
-	}
-	if (r == INIFINISH_InTheWay)
+	if (r == SAVE_InTheWay)
 		LogEntryWyvexPrintf(0, "INISaveFile: %s is in the way; %s not saved", journal,
 		                    fileName);
-	else if (r == INIFINISH_Pending)
+	else if (r == SAVE_Unfinished)
+		LogEntryWyvexPrintf(
+		        0, "INISaveFile: an earlier save of %s cannot be finished; not saved",
+		        fileName);
+	else if (r == SAVE_Pending)
 		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be written; %s keeps the new text",
 		                    fileName, journal);
-	else if (r != INIFINISH_Finished)
+	else if (r == SAVE_Failed)
 		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be replaced; not saved", fileName);
-	return r == INIFINISH_Finished;
+	return r == SAVE_Done;
 }
 
 int INISaveFile(const char *fileName, int location, const char *appName)
