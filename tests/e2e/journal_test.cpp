@@ -46,6 +46,12 @@ std::string englishText(int id)
 class Journal : public Sweep
 {
       protected:
+	// A handle whose close failed goes back with a fresh receiver.
+	void TearDown() override
+	{
+		Sweep::TearDown();
+		sim::reset(cfg);
+	}
 	fs::path dst() const
 	{
 		return disk.settings() / "DST.ini";
