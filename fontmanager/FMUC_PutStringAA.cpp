@@ -143,12 +143,32 @@ static inline dword fourCoverages(const byte *p)
 	return (dword)p[0] | (dword)p[1] << 8 | (dword)p[2] << 16 | (dword)p[3] << 24;
 }
 
-/* The blend memo of one draw: the last blended pixel and coverage and its
- * result. Runs of equal coverage over equal pixels are common (stems over a
- * plain background): they blend once. */
+/* The blends of one background pixel with the draw's foreground, by
+ * coverage. A text's glyphs mostly lie on a few plain colours (a line of a
+ * gradient is one colour), and its coverages repeat from glyph to glyph:
+ * most blends are found here. An entry holds only while its stamp is the
+ * memo's: a new background or a new draw takes a new stamp, which empties
+ * the table at once. */
 typedef struct {
-	dword pixel, coverage, result;
+	dword stamp, result;
+} Blend;
+
+static Blend blends[255];
+static dword blendStamp;
+
+typedef struct {
+	dword background, stamp;
 } Memo;
+
+static dword newBlendStamp(void)
+{
+	/* After the stamps went round, an old entry could match again. */
+	if (++blendStamp == 0) {
+		memset(blends, 0, sizeof blends);
+		blendStamp = 1;
+	}
+	return blendStamp;
+}
 
 typedef struct {
 	dword *block;
@@ -161,6 +181,7 @@ typedef struct {
 /* One pixel of coverage k, 1 to 255. */
 static inline void paint(Memo *m, dword foreground, dword *pixel, dword k)
 {
+	Blend *b;
 	dword p;
 
 	if (k == 255) {
@@ -168,19 +189,75 @@ static inline void paint(Memo *m, dword foreground, dword *pixel, dword k)
 		return;
 	}
 	p = *pixel;
-	if (k != m->coverage || p != m->pixel) {
-		m->pixel = p;
-		m->coverage = k;
-		m->result = blend(k, foreground, p);
+	if (p != m->background) {
+		m->background = p;
+		m->stamp = newBlendStamp();
 	}
-	*pixel = m->result;
+	b = &blends[k];
+	if (b->stamp != m->stamp) {
+		b->stamp = m->stamp;
+		b->result = blend(k, foreground, p);
+	}
+	*pixel = b->result;
+}
+
+/* The four coverages at p (one glyph row's bytes), painted. */
+static inline void paintFour(Memo *m, dword foreground, dword *pixel, dword four)
+{
+	dword k;
+
+	if ((k = four & 0xFF))
+		paint(m, foreground, pixel, k);
+	if ((k = (four >> 8) & 0xFF))
+		paint(m, foreground, pixel + 1, k);
+	if ((k = (four >> 16) & 0xFF))
+		paint(m, foreground, pixel + 2, k);
+	if ((k = four >> 24))
+		paint(m, foreground, pixel + 3, k);
+}
+
+/* Whether any of the eight bytes at p is not 0 (in any byte order). */
+static inline dword eightCoverages(const byte *p)
+{
+	dword a, b;
+
+	memcpy(&a, p, 4);
+	memcpy(&b, p + 4, 4);
+	return a | b;
+}
+
+/* The rows from the first to the last that hold a coverage that is not 0,
+ * of the rows x width bytes at bitmap; *last < *first when none does. The
+ * bytes are walked as one run, eight at a time, from either end: a glyph's
+ * empty rows above and below its ink then cost no row of their own. */
+static void inkedRows(const byte *bitmap, dword width, dword rows, dword *first, dword *last)
+{
+	const byte *p = bitmap, *end = bitmap + width * rows;
+
+	while ((dword)(end - p) >= 8 && !eightCoverages(p))
+		p += 8;
+	while (p < end && !*p)
+		p++;
+	if (p == end) {
+		*first = 1;
+		*last = 0;
+		return;
+	}
+	*first = (dword)(p - bitmap) / width;
+	while ((dword)(end - p) >= 8 && !eightCoverages(end - 8))
+		end -= 8;
+	while (!end[-1])
+		end--;
+	*last = (dword)(end - 1 - bitmap) / width;
 }
 
 /* Blends one glyph into the block of stride x rows pixels. Pixels that would
  * fall outside it (a mark at the start of the text, or one wider than the
  * room left) are dropped: the glyph is clipped to the block once, so the
  * pixel loop does no bounds tests. Most coverage is 0: four bytes are tested
- * at once. */
+ * at once, and the last one to three bytes of a row too, with the bytes
+ * after them masked off, but in the glyph's last row (whose bytes after
+ * them lie outside the bitmap). */
 static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int mark)
 {
 	int left = mark ? c->centre - (glyph->width >> 1) : c->pen;
@@ -188,30 +265,35 @@ static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int mark)
 	int j1 = (int)c->stride - left < (int)glyph->width ? (int)c->stride - left : glyph->width;
 	dword rows = glyph->height < c->rows ? glyph->height : c->rows;
 	dword foreground = c->foreground, stride = c->stride, width = glyph->width, i, k, four;
-	const byte *coverage = glyph->bitmap + j0, *p, *quads, *end;
-	dword *row = c->block + left + j0, *pixel;
+	dword first = 0, last = 0, masked, tailMask;
+	const byte *coverage, *p, *quads, *end;
+	dword *row, *pixel;
 	Memo m = c->memo;
 	int n = j1 - j0;
 
-	if (n <= 0)
-		rows = 0;
+	if (n > 0 && rows)
+		inkedRows(glyph->bitmap, width, rows, &first, &last);
+	else
+		first = 1;
+	/* Rows before the glyph's last have bytes after their own to read. */
+	masked = last + 1 < glyph->height ? last + 1 : glyph->height - 1;
+	tailMask = (n & 3) ? 0xFFFFFFFFu >> (32 - 8 * (n & 3)) : 0;
+	coverage = glyph->bitmap + first * width + j0;
+	row = c->block + first * stride + left + j0;
 	/* Pointers rather than indexes: the row loop keeps everything in
 	 * registers. */
-	for (i = 0; i < rows; i++, coverage += width, row += stride) {
+	for (i = first; i <= last; i++, coverage += width, row += stride) {
 		quads = coverage + (n & ~3);
 		end = coverage + n;
 		for (p = coverage, pixel = row; p < quads; p += 4, pixel += 4) {
 			four = fourCoverages(p);
-			if (!four)
-				continue;
-			if ((k = four & 0xFF))
-				paint(&m, foreground, pixel, k);
-			if ((k = (four >> 8) & 0xFF))
-				paint(&m, foreground, pixel + 1, k);
-			if ((k = (four >> 16) & 0xFF))
-				paint(&m, foreground, pixel + 2, k);
-			if ((k = four >> 24))
-				paint(&m, foreground, pixel + 3, k);
+			if (four)
+				paintFour(&m, foreground, pixel, four);
+		}
+		if (i < masked) {
+			if (tailMask && (four = fourCoverages(p) & tailMask))
+				paintFour(&m, foreground, pixel, four);
+			continue;
 		}
 		for (; p < end; p++, pixel++)
 			if ((k = *p))
@@ -240,7 +322,9 @@ static void compose(dword *block, dword w, dword h, const DrawGlyphs *d, dword f
 	c.rows = h + 1;
 	c.pen = c.centre = 0;
 	c.foreground = foreground;
-	c.memo.pixel = c.memo.coverage = c.memo.result = 0;
+	/* A fresh stamp: no blend of another draw's foreground is kept. */
+	c.memo.background = 0;
+	c.memo.stamp = newBlendStamp();
 	for (i = 0; i < d->count; i++)
 		if (d->glyph[i])
 			composeGlyph(&c, d->glyph[i], d->mark[i]);

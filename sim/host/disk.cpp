@@ -111,13 +111,14 @@ bool resolve(const char *name, std::string *abs)
 // A symbolic link on the disk must not lead out of it: every link on the way
 // to a name has to resolve to a place under the root. A link that leads
 // nowhere is refused too, since creating through it would make its target.
+// The root is resolved only when a link is met: most names have none on
+// their way, and resolving it is a system call per folder above it. A root
+// that cannot be resolved has nothing under it that could be met.
 bool contained(const std::string &abs)
 {
 	if (!hostfs::hasLinks())
 		return true;
-	const std::string top = hostfs::realpath(disk.root);
-	if (top.empty())
-		return false;
+	std::string top;
 	for (size_t i = 1; i <= abs.size(); i++) {
 		if (i < abs.size() && abs[i] != '/')
 			continue;
@@ -127,8 +128,10 @@ bool contained(const std::string &abs)
 			return true; // nothing there yet, so nothing that leads out
 		if (!S_ISLNK(st.st_mode))
 			continue;
+		if (top.empty())
+			top = hostfs::realpath(disk.root);
 		const std::string target = hostfs::realpath(host);
-		if (target.empty())
+		if (top.empty() || target.empty())
 			return false;
 		if (target != top && target.compare(0, top.size() + 1, top + "/") != 0)
 			return false;
