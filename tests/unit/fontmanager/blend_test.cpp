@@ -1,5 +1,7 @@
 // Anti-aliasing: the channel blend, the colour blend and the pixels that text
 // leaves in a region.
+#include <random>
+
 #include "fontfixture.h"
 
 namespace
@@ -93,6 +95,68 @@ TEST_F(DrawTest, MemoGivesThePixelsOfPlainBlending)
 			if (xx < 7 || xx >= x || y < kY || y >= kY + 5)
 				ASSERT_EQ(region().at(xx, y), before[size_t(y) * kW + xx])
 				        << xx << "," << y;
+}
+
+// Every draw must leave the pixels that blending each pixel on its own
+// leaves, whatever the glyphs' shapes: empty rows above, below and between
+// the ink, widths that are and are not a multiple of four, all-empty glyphs,
+// coverages that repeat over backgrounds that change by line and by column,
+// and foregrounds that change from draw to draw over the same background.
+TEST_F(DrawTest, EveryDrawGivesThePixelsOfPlainBlending)
+{
+	std::mt19937 rng(25);
+	auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+	const uint8_t levels[] = {0, 0, 0, 255, 1, 28, 128, 200, 254};
+	std::vector<fonttest::Glyph> glyphs;
+	for (uint32_t c = 'a'; c <= 'p'; c++) {
+		fonttest::Glyph g{c, 1 + pick(13), 1 + pick(14), {}};
+		int top = pick(g.height), bottom = top + pick(g.height - top + 1);
+		for (int y = 0; y < g.height; y++)
+			for (int x = 0; x < g.width; x++)
+				g.coverage.push_back(
+				        y < top || y >= bottom || c == 'p' ? 0 : levels[pick(9)]);
+		glyphs.push_back(g);
+	}
+	install("shapes.ufnt", fonttest::ufnt(glyphs));
+	FontRecord shapes{};
+	ASSERT_EQ(FMUC_LoadFontFile("shapes.ufnt", &shapes), 1);
+	for (int y = 0; y < kH; y++)
+		TAP_Osd_FillBox(rgn, 0, y, kW, 1, 0xFF000000 | uint32_t(y * 0x0B0703));
+	for (int x = 0; x < kW; x += 7)
+		TAP_Osd_FillBox(rgn, x, 0, 1, kH, 0xFF406080);
+	// Lines of the transparent 0 that a fresh region holds.
+	for (int y = 1; y < kH; y += 4)
+		TAP_Osd_FillBox(rgn, 0, y, kW, 1, 0);
+	const uint32_t foregrounds[] = {0xFFFFFFFF, 0x80FFFFFF, 0xFF10E020, 0x40000000};
+	for (int draw = 0; draw < 300; draw++) {
+		SCOPED_TRACE(draw);
+		std::string text;
+		for (int n = 1 + pick(8); n > 0; n--)
+			text += char('a' + pick(16));
+		const uint32_t fg = foregrounds[pick(4)];
+		const int x0 = pick(150), y0 = pick(kH - 14);
+		std::vector<uint32_t> expected = pixels();
+		int pen = x0;
+		for (char c : text) {
+			const fonttest::Glyph &g = glyphs[size_t(c - 'a')];
+			for (int y = 0; y < g.height; y++)
+				for (int x = 0; x < g.width; x++) {
+					uint8_t k = g.coverage[size_t(y * g.width + x)];
+					uint32_t &px =
+					        expected[size_t(y0 + y) * kW + size_t(pen + x)];
+					if (k == 255)
+						px = fg;
+					else if (k)
+						px = (fg & 0xFF000000) |
+						     FM_AlphaBlendRGB(k, fg, px);
+				}
+			pen += g.width;
+		}
+		FMUC_PutStringAA(rgn, dword(x0), dword(y0), kW - 1, text.c_str(), fg, &shapes,
+		                 FIT_CUT, ALIGN_LEFT);
+		ASSERT_EQ(pixels(), expected) << text;
+	}
+	FMUC_FreeFontFile(&shapes);
 }
 
 } // namespace
