@@ -125,6 +125,43 @@ TEST_F(DiskTest, LinksOutOfTheRootAreRefused)
 	std::filesystem::remove_all(outside);
 }
 
+// The root is compared with a link's target as resolved: a root given
+// through a link of its own keeps links under it working and refuses those
+// that lead out; a root that is not there gives nothing and makes nothing.
+TEST_F(DiskTest, TheRootCountsAsItResolves)
+{
+	const std::string via = root + "-via", outside = root + "-outside";
+	std::filesystem::create_directory_symlink(root, via);
+	std::filesystem::create_directories(outside);
+	writeHostFile("/ProgramFiles/Settings/inside.ini", "inside");
+	const std::string s = root + "/ProgramFiles/Settings/";
+	std::filesystem::create_symlink(root + "/ProgramFiles/Settings/inside.ini", s + "Near.ini");
+	std::filesystem::create_symlink(via + "/ProgramFiles/Settings/inside.ini", s + "Via.ini");
+	std::filesystem::create_symlink(outside, s + "Out");
+	cfg.diskRoot = via;
+	restart();
+	for (const char *name : {"Settings/Near.ini", "Settings/Via.ini", "Settings/inside.ini"}) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(TAP_Hdd_Exist(name), 1);
+	}
+	EXPECT_EQ(TAP_Hdd_Exist("Settings/Out"), 0);
+	TAP_Hdd_Create("Settings/Out/x", ATTR_NORMAL);
+	EXPECT_TRUE(std::filesystem::is_empty(outside));
+
+	cfg.diskRoot = root + "-missing";
+	restart();
+	EXPECT_EQ(TAP_Hdd_Exist("/"), 0);
+	EXPECT_EQ(TAP_Hdd_ChangeDir("/"), 0);
+	EXPECT_EQ(TAP_Hdd_Fopen("Settings/inside.ini"), nullptr);
+	TAP_Hdd_Create("x", ATTR_FOLDER);
+	TAP_Hdd_Create("/x", ATTR_NORMAL);
+	EXPECT_FALSE(std::filesystem::exists(root + "-missing"));
+	cfg.diskRoot = root;
+	restart();
+	std::filesystem::remove(via);
+	std::filesystem::remove_all(outside);
+}
+
 // A length is 32 bits: a file of 4 GiB or more cannot be opened.
 TEST_F(DiskTest, FilesOf4GiBAreRefused)
 {
