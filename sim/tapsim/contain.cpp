@@ -595,6 +595,7 @@ struct Frame {
 	bool inPlugin;
 	std::string file; // the module, "" when the address is in none
 	uint64_t offset;  // in the module
+	std::string source;
 };
 
 Frame frameOf(const std::string &line, const std::string &plugin)
@@ -625,11 +626,11 @@ Frame frameOf(const std::string &line, const std::string &plugin)
 	}
 	if (file.empty()) {
 		std::snprintf(offset, sizeof offset, "0x%llx", (unsigned long long)pc);
-		return {offset, false, "", 0};
+		return {offset, false, "", 0, ""};
 	}
 	std::snprintf(offset, sizeof offset, "+0x%llx", (unsigned long long)(pc - base));
 	std::string where = baseName(file) + offset;
-	return {name.empty() ? where : name + " (" + where + ")", inPlugin, file, pc - base};
+	return {name.empty() ? where : name + " (" + where + ")", inPlugin, file, pc - base, ""};
 }
 
 // Each frame in a module with debug information gets its source line, one
@@ -650,8 +651,10 @@ void addSourceLines(std::vector<Frame> *frames)
 			}
 		std::vector<std::string> lines = sourceLines((*frames)[i].file, offsets);
 		for (size_t k = 0; k < same.size(); k++)
-			if (!lines[k].empty())
+			if (!lines[k].empty()) {
 				(*frames)[same[k]].text += " " + lines[k];
+				(*frames)[same[k]].source = lines[k];
+			}
 	}
 }
 
@@ -678,8 +681,10 @@ Fault faultOf(const std::string &payload, long event, const std::string &plugin)
 			keep = i + 1;
 	frames.resize(keep);
 	addSourceLines(&frames);
-	for (size_t i = 0; i < keep; i++)
+	for (size_t i = 0; i < keep; i++) {
 		fault.backtrace.push_back(frames[i].text);
+		fault.sources.push_back(frames[i].source);
+	}
 	return fault;
 }
 
@@ -775,10 +780,13 @@ struct Parent {
 		case kCrash:
 			out.crashed = faultOf(p, event, o.plugin);
 			break;
-		case kHang:
+		case kHang: {
 			hangSeen = true;
-			out.hung.backtrace = faultOf(p, event, o.plugin).backtrace;
+			Fault f = faultOf(p, event, o.plugin);
+			out.hung.backtrace = f.backtrace;
+			out.hung.sources = f.sources;
 			break;
+		}
 		}
 	}
 

@@ -154,6 +154,9 @@ struct Fault {
 	long event = 0;
 	std::string call, key;
 	std::vector<std::string> backtrace;
+	// Each frame's source file and line ("" where unknown), which ends its
+	// backtrace line.
+	std::vector<std::string> sources;
 };
 struct Line {
 	long event;
