@@ -90,8 +90,9 @@ bool runTool(const std::vector<std::string> &args, std::string *out)
 	return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// "dir/file.cpp:27 (discriminator 2)" is "dir/file.cpp:27"; "??:0",
-// "??:?" and "file.cpp:?" say the line is not known.
+// "dir/file.cpp:27 (discriminator 2)" is "dir/file.cpp:27" and
+// "./dir/x.cpp:3" is "dir/x.cpp:3"; "??:0", "??:?" and "file.cpp:?" say the
+// line is not known.
 std::string lineOf(std::string text)
 {
 	size_t paren = text.find(" (");
@@ -104,6 +105,9 @@ std::string lineOf(std::string text)
 	if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos ||
 	    line == "0")
 		return "";
+	// The layer's sources are named from the tree's top.
+	if (text.compare(0, 2, "./") == 0)
+		text.erase(0, 2);
 	return text;
 }
 
