@@ -256,8 +256,8 @@ static void inkedRows(const byte *bitmap, dword width, dword rows, dword *first,
  * room left) are dropped: the glyph is clipped to the block once, so the
  * pixel loop does no bounds tests. Most coverage is 0: four bytes are tested
  * at once, and the last one to three bytes of a row too, with the bytes
- * after them masked off, but in the glyph's last row (whose bytes after
- * them lie outside the bitmap). */
+ * after them masked off, but in the glyph's last row and in glyphs under 3
+ * wide (where the bytes after them can lie outside the bitmap). */
 static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int mark)
 {
 	int left = mark ? c->centre - (glyph->width >> 1) : c->pen;
@@ -275,8 +275,10 @@ static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int mark)
 		inkedRows(glyph->bitmap, width, rows, &first, &last);
 	else
 		first = 1;
-	/* Rows before the glyph's last have bytes after their own to read. */
-	masked = last + 1 < glyph->height ? last + 1 : glyph->height - 1;
+	/* A row's tail word reaches at most 3 bytes past its end: the next
+	 * row's when the glyph is 3 or more wide, so in every row before the
+	 * glyph's last. */
+	masked = width < 3 ? 0 : last + 1 < glyph->height ? last + 1 : glyph->height - 1;
 	tailMask = (n & 3) ? 0xFFFFFFFFu >> (32 - 8 * (n & 3)) : 0;
 	coverage = glyph->bitmap + first * width + j0;
 	row = c->block + first * stride + left + j0;

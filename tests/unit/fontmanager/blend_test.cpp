@@ -99,9 +99,10 @@ TEST_F(DrawTest, MemoGivesThePixelsOfPlainBlending)
 
 // Every draw must leave the pixels that blending each pixel on its own
 // leaves, whatever the glyphs' shapes: empty rows above, below and between
-// the ink, widths that are and are not a multiple of four, all-empty glyphs,
-// coverages that repeat over backgrounds that change by line and by column,
-// and foregrounds that change from draw to draw over the same background.
+// the ink, widths that are and are not a multiple of four, glyphs of one and
+// two columns, all-empty glyphs, coverages that repeat over backgrounds that
+// change by line and by column, and foregrounds that change from draw to
+// draw over the same background.
 TEST_F(DrawTest, EveryDrawGivesThePixelsOfPlainBlending)
 {
 	std::mt19937 rng(25);
@@ -117,6 +118,9 @@ TEST_F(DrawTest, EveryDrawGivesThePixelsOfPlainBlending)
 				        y < top || y >= bottom || c == 'p' ? 0 : levels[pick(9)]);
 		glyphs.push_back(g);
 	}
+	// Glyphs narrower than a word, inked to their last row.
+	glyphs.push_back(fonttest::solid('q', 1, 6, 128));
+	glyphs.push_back(fonttest::solid('r', 2, 5, 77));
 	install("shapes.ufnt", fonttest::ufnt(glyphs));
 	FontRecord shapes{};
 	ASSERT_EQ(FMUC_LoadFontFile("shapes.ufnt", &shapes), 1);
@@ -132,7 +136,7 @@ TEST_F(DrawTest, EveryDrawGivesThePixelsOfPlainBlending)
 		SCOPED_TRACE(draw);
 		std::string text;
 		for (int n = 1 + pick(8); n > 0; n--)
-			text += char('a' + pick(16));
+			text += char('a' + pick(18));
 		const uint32_t fg = foregrounds[pick(4)];
 		const int x0 = pick(150), y0 = pick(kH - 14);
 		std::vector<uint32_t> expected = pixels();
