@@ -57,6 +57,11 @@ std::string quoted(const char *bytes, size_t n)
 // named as what it is rather than by the loader's own wording alone.
 bool checkFile(const std::string &path, std::string *why)
 {
+#ifdef __EMSCRIPTEN__
+	// A web page's plug-in is linked into the page's module, and its loader
+	// (web/host/dl.cpp) takes any other name for it: there is no file.
+	return true;
+#endif
 	struct stat st;
 	if (stat(path.c_str(), &st) != 0) {
 		*why = std::string("cannot open: ") + std::strerror(errno);
