@@ -2,10 +2,12 @@
 #   make play   Chronavel in a window on the desktop, the keyboard as the remote
 #   make run    the simulated receiver plays the Chronavel demo on its demo disk
 #   make test   builds and runs every test, natively and under qemu-mipsel
+#   make web    Chronavel in a web page: build/web/, static files to publish
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CROSS ?= build-mipsel
 ASAN ?= build-asan
+WEB ?= build-web
 RUN_DIR ?= $(BUILD)/run
 # Seconds per fuzz target: make fuzz runs 60 unless given; a campaign runs
 # until every target has done 10 million inputs unless given.
@@ -13,7 +15,7 @@ FUZZ_SECONDS ?=
 RUN_ARGS ?= --script data/demo.keys
 PLAY_ARGS ?= --scale 1
 
-.PHONY: all bootstrap native mipsel asan build play run test test-native test-mipsel test-asan \
+.PHONY: all bootstrap native mipsel asan web build play run test test-native test-mipsel test-asan \
 	package artwork fonts gallery languages docs golden bench fuzz fuzz-campaign fuzz-coverage format \
 	clean
 
@@ -43,6 +45,16 @@ asan: bootstrap $(ASAN)/CMakeCache.txt
 
 build: native
 
+# The web page in build/web/: Chronavel and the simulated receiver built with
+# Emscripten (emcc finds its JavaScript modules in Debian's folder of them).
+WEB_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+$(WEB)/CMakeCache.txt: | bootstrap
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB) -Wno-dev -DCMAKE_BUILD_TYPE=Release \
+		-DWEB_OUT=$(abspath $(BUILD))/web
+
+web: bootstrap $(WEB)/CMakeCache.txt
+	$(WEB_ENV) cmake --build $(WEB) -j $(JOBS)
+
 # A fresh demo disk each time; F12 shots land in build/play.
 play: native
 	rm -rf $(BUILD)/play && mkdir -p $(BUILD)/play
@@ -63,7 +75,8 @@ run: native
 		--where "screenshots in $(RUN_DIR)/steps, DST.ini after the run in $(RUN_DIR), report $(RUN_DIR)/report.json"; \
 	exit $$rc
 
-test-native: native
+# The native suite loads the web page in a browser too.
+test-native: native web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The mipsel suite packs and tests the whole SDK, which takes the native tree too.
@@ -145,4 +158,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(CROSS) $(ASAN) build-fuzz build-fuzz-cov dist
+	rm -rf $(BUILD) $(CROSS) $(ASAN) $(WEB) build-fuzz build-fuzz-cov dist

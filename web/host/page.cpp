@@ -97,8 +97,6 @@ bool layOutDisk(std::string *error)
 // The plug-in as the firmware starts it: loaded, TAP_Main, the first tick.
 bool start(std::string *error)
 {
-	sim::unloadPlugin();
-	page.started = false;
 	if (!layOutDisk(error))
 		return false;
 	page.cfg.diskRoot = kDisk;
@@ -129,7 +127,8 @@ extern "C" {
 
 // A receiver of that model and OSD language (-1: the simulator's default)
 // whose clock reads the given local time; 0 when the plug-in runs, -1 with
-// the reason in web_error().
+// the reason in web_error(). Once per instance of the module: the plug-in's
+// globals are as the firmware's loader leaves them only the first time.
 EMSCRIPTEN_KEEPALIVE int web_start(const char *plugin, int model, int language, int year,
                                    int month, int day, int hour, int minute, int second)
 {
@@ -142,9 +141,9 @@ EMSCRIPTEN_KEEPALIVE int web_start(const char *plugin, int model, int language, 
 	page.cfg.year = year, page.cfg.month = month, page.cfg.day = day;
 	page.cfg.hour = hour, page.cfg.minute = minute, page.cfg.second = second;
 	std::string error;
-	if (start(&error))
+	if (!page.started && start(&error))
 		return 0;
-	hand(error);
+	hand(page.started ? "the plug-in runs already" : error);
 	return -1;
 }
 
@@ -153,28 +152,15 @@ EMSCRIPTEN_KEEPALIVE const char *web_error()
 	return page.text.c_str();
 }
 
-// The running plug-in ended as the firmware ends a TAP, and started anew
-// on the same disk with the clock where it was.
-EMSCRIPTEN_KEEPALIVE int web_reload()
-{
-	if (page.started)
-		now(&page.cfg.year, &page.cfg.month, &page.cfg.day, &page.cfg.hour,
-		    &page.cfg.minute, &page.cfg.second);
-	std::string error;
-	if (start(&error))
-		return 0;
-	hand(error);
-	return -1;
-}
-
-// The disk laid out anew from the demo data, and the plug-in started on it.
-EMSCRIPTEN_KEEPALIVE int web_fresh_disk()
+// The disk removed, so that the next start lays out the demo disk anew. A
+// plug-in's globals hold what its last run left in them, so every start is
+// a new instance of the module: the page loads itself again.
+EMSCRIPTEN_KEEPALIVE void web_erase_disk()
 {
 	sim::unloadPlugin();
 	page.started = false;
 	std::error_code ec;
 	fs::remove_all(kDisk, ec);
-	return web_reload();
 }
 
 // 0 while the plug-in runs, 1 once it called TAP_Exit, 2 when its TAP_Main
@@ -206,11 +192,13 @@ EMSCRIPTEN_KEEPALIVE int web_press(const char *name)
 	return 1;
 }
 
-// A key of the keyboard, as SDL names it, with its shift and control state:
-// what tapsim's window would do with it.
-EMSCRIPTEN_KEEPALIVE int web_keyboard(int sym, int mod)
+// A key of the keyboard, as SDL names it (a printable key by its character,
+// the others by their scan code) with its shift and control state: what
+// tapsim's window would do with it.
+EMSCRIPTEN_KEEPALIVE int web_keyboard(int character, int scancode, int mod)
 {
-	const tapsim::Binding *b = tapsim::bindingOf(SDL_Keycode(sym), Uint16(mod));
+	SDL_Keycode sym = scancode ? SDL_Keycode(SDL_SCANCODE_TO_KEYCODE(scancode)) : character;
+	const tapsim::Binding *b = tapsim::bindingOf(sym, Uint16(mod));
 	if (!b)
 		return kNone;
 	switch (b->action) {

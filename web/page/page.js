@@ -92,12 +92,11 @@
     api.start = cwrap('web_start', 'number', ['string', 'number', 'number', 'number', 'number',
       'number', 'number', 'number', 'number']);
     api.error = cwrap('web_error', 'string', []);
-    api.reload = cwrap('web_reload', 'number', []);
-    api.fresh = cwrap('web_fresh_disk', 'number', []);
+    api.erase = cwrap('web_erase_disk', null, []);
     api.state = cwrap('web_state', 'number', []);
     api.idle = cwrap('web_idle', null, []);
     api.press = cwrap('web_press', 'number', ['string']);
-    api.keyboard = cwrap('web_keyboard', 'number', ['number', 'number']);
+    api.keyboard = cwrap('web_keyboard', 'number', ['number', 'number', 'number']);
     api.wait = cwrap('web_wait', null, ['number']);
     api.clock = cwrap('web_clock', 'string', []);
     api.screen = cwrap('web_screen', 'number', []);
@@ -131,10 +130,15 @@
     return [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds()];
   }
 
+  // The plug-in starts in a new instance of the module, as the firmware's
+  // loader gives it fresh globals: the page loads itself again, with the
+  // disk kept first.
+  function restart() {
+    state.closed = true;
+    persist().then(() => location.reload());
+  }
+
   function startReceiver() {
-    state.held = null;
-    state.closed = false;
-    showBanner('');
     state.logStart = logSize();
     const r = call(() => api.start(CHRONAVEL_PAGE.plugin, choice('model'), choice('language'), ...startTime()));
     state.clockBase = Date.now();
@@ -170,18 +174,12 @@
         localStorage.setItem('chronavel.' + name, el.value);
         params.set(name, el.value);
         history.replaceState(null, '', '?' + params.toString());
-        startReceiver();
-        canvas.focus();
+        restart();
       };
     }
     $('fresh').onclick = () => {
-      state.logStart = 0;
-      call(() => api.fresh());
-      state.clockBase = Date.now();
-      state.clockMoved = 0;
-      afterCall();
-      persist();
-      canvas.focus();
+      api.erase();
+      restart();
     };
     $('help').onclick = () => { toggleHelp(); canvas.focus(); };
   }
@@ -214,7 +212,7 @@
   }
 
   // A key of the keyboard as SDL names it: printable keys by their
-  // character, the others by their scan code.
+  // character, the others by their scan code: [character, scan code].
   const SCANCODE = {
     ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, Home: 74, PageUp: 75, End: 77,
     PageDown: 78, F1: 58, F2: 59, F3: 60, F4: 61, F5: 62, F6: 63, F7: 64, F8: 65, F9: 66,
@@ -223,12 +221,13 @@
   const KEYPAD = {NumpadEnter: 88, NumpadAdd: 87, NumpadSubtract: 86};
   const CHARACTER = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
   function sdlKey(e) {
-    if (KEYPAD[e.code]) return KEYPAD[e.code] | 1 << 30;
-    if (SCANCODE[e.key]) return SCANCODE[e.key] | 1 << 30;
-    if (CHARACTER[e.key]) return CHARACTER[e.key];
-    if (e.key.length === 1) return e.key.toLowerCase().charCodeAt(0);
-    return 0;
+    if (KEYPAD[e.code]) return [0, KEYPAD[e.code]];
+    if (SCANCODE[e.key]) return [0, SCANCODE[e.key]];
+    if (CHARACTER[e.key]) return [CHARACTER[e.key], 0];
+    if (e.key.length === 1) return [e.key.toLowerCase().charCodeAt(0), 0];
+    return null;
   }
+  const sameKey = (a, b) => a && b && a[0] === b[0] && a[1] === b[1];
   function sdlMod(e) { return (e.shiftKey ? 0x0001 : 0) | (e.ctrlKey ? 0x0040 : 0); }
 
   function onKeyDown(e) {
@@ -237,25 +236,23 @@
     if (!sym) return;
     if (e.repeat) { e.preventDefault(); return; } // a held key repeats at the remote's pace
     const mod = sdlMod(e);
-    const action = press(() => api.keyboard(sym, mod));
+    const action = press(() => api.keyboard(sym[0], sym[1], mod));
     if (!action) return;
     e.preventDefault();
     if (action === SENT) state.held = {sym, mod, nextAt: performance.now() + REPEAT_DELAY_MS};
     else if (action === HELP) toggleHelp();
     else if (action === SHOT) screenshot();
-    else if (action === RELOAD) { call(() => api.reload()); afterCall(); }
+    else if (action === RELOAD) restart();
     else if (action === CLOSE) { state.closed = true; state.held = null; showBanner('tapsim closed: F5 starts the plug-in again'); }
   }
   function onKeyUp(e) {
-    if (state.held && sdlKey(e) === state.held.sym) state.held = null;
+    if (state.held && sameKey(sdlKey(e), state.held.sym)) state.held = null;
   }
   window.addEventListener('keydown', (e) => {
-    if (state.closed && sdlKey(e) === (SCANCODE.F5 | 1 << 30)) {
+    if (state.closed && sameKey(sdlKey(e), [0, SCANCODE.F5])) {
       e.preventDefault();
       state.closed = false;
-      showBanner('');
-      call(() => api.reload());
-      afterCall();
+      restart();
       return;
     }
     onKeyDown(e);
@@ -277,7 +274,8 @@
     const now = performance.now();
     if (state.held && now >= state.held.nextAt) {
       state.held.nextAt += REPEAT_MS;
-      press(() => api.keyboard(state.held.sym, state.held.mod));
+      const held = state.held;
+      press(() => api.keyboard(held.sym[0], held.sym[1], held.mod));
       return;
     }
     if (state.realClock) {
