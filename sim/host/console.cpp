@@ -39,13 +39,14 @@ struct Console {
 
 int makeStore()
 {
+	int fd = -1;
 #ifdef SYS_memfd_create
-	int fd = int(syscall(SYS_memfd_create, "sim-console", 0));
+	fd = int(syscall(SYS_memfd_create, "sim-console", 0));
 	if (fd >= 0)
 		return fd;
 #endif
 	char name[] = "/tmp/sim-console-XXXXXX";
-	int fd = mkstemp(name);
+	fd = mkstemp(name);
 	if (fd >= 0)
 		unlink(name);
 	return fd;
