@@ -96,8 +96,8 @@ package: mipsel
 .PHONY: sdk docs-api
 
 # The SDK for other plug-ins: dist/wyvex-sdk-<version>-<arch>.tar.gz (see sdk/SDK.md).
-sdk: native mipsel
-	tools/make_sdk.sh $(BUILD) $(CROSS) dist
+sdk: native mipsel web
+	tools/make_sdk.sh $(BUILD) $(CROSS) dist $(WEB)
 
 # The reference of the public API from the headers' comments.
 docs-api: native
