@@ -4,6 +4,7 @@ through Selenium and chromium-driver loads build/web/ from a server on the
 loopback address and gets real key events.
 
   web_test.py WEB_DIR TAPSIM GOLDEN_DIR CASE [--shot FILE]
+  web_test.py WEB_DIR TAPSIM - plugin --plugin FILE.tap [--files FILE...]
 
 CASE screens: the canvas after the same keys is tapsim's golden picture (the
               start, both questions, Recall after an edit, German) and
@@ -18,10 +19,14 @@ CASE keymap:  ? shows the key map of the model's remote; Exit and Ok end the
               plug-in and the page says so; F5 starts it again; the language
               picker gives the menu tapsim draws in that language.
 
+CASE plugin:  the page of another plug-in (the SDK's wyvex_add_web): its start and
+              Right give the screens tapsim draws of it.
+
 --shot writes the browser's picture of the page after Down Down Down Right.
 Runs with Debian's python3 (/usr/bin/python3), whose packages hold Selenium.
 Exits 77 (skipped) only when no browser can be started.
 """
+import argparse
 import base64
 import contextlib
 import functools
@@ -160,9 +165,9 @@ def same_screen(d, png, what):
         raise Failure(f"{what}: {diff} pixels of the canvas differ from {png}")
 
 
-def tapsim(exe, tmp, name, args):
+def tapsim(exe, tmp, name, args, disk=None):
     """tapsim's screen and disk after the same keys on a fresh demo disk."""
-    disk = os.path.join(tmp, name + "-disk")
+    disk = disk or os.path.join(tmp, name + "-disk")
     png = os.path.join(tmp, name + ".png")
     p = subprocess.run([exe, "--disk", disk, "--now", NOW, "--png", png] + args,
                        capture_output=True, text=True, timeout=60)
@@ -269,17 +274,41 @@ def case_keymap(d, base, exe, golden, tmp, shot):
     same_screen(d, png, "German from the picker")
 
 
-CASES = {"screens": case_screens, "save": case_save, "keymap": case_keymap}
+def case_plugin(d, base, exe, golden, tmp, shot, plugin=None, files=()):
+    """Another plug-in's page (wyvex_add_web): its start and Right are the
+    screens tapsim draws of that plug-in on the demo disk with its files."""
+    shots = []
+    for name, args in (("start", []), ("right", ["--keys", "Right"])):
+        disk = os.path.join(tmp, name + "-disk")
+        # tapsim lays out the disk on its first run; the plug-in's files go
+        # where the page puts them on a fresh disk.
+        tapsim(exe, tmp, name, [plugin], disk=disk)
+        for f in files:
+            shutil.copy(f, os.path.join(disk, "ProgramFiles", "Settings"))
+        shots.append(tapsim(exe, tmp, name, args + [plugin], disk=disk)[0])
+    open_page(d, url(base))
+    same_screen(d, shots[0], "the start")
+    keys(d, "RIGHT")
+    same_screen(d, shots[1], "Right")
+
+
+CASES = {"screens": case_screens, "save": case_save, "keymap": case_keymap,
+         "plugin": case_plugin}
 
 
 def main():
-    args = sys.argv[1:]
-    shot = None
-    if "--shot" in args:
-        i = args.index("--shot")
-        shot = os.path.abspath(args[i + 1])
-        del args[i:i + 2]
-    web, exe, golden, case = args
+    p = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    p.add_argument("web")
+    p.add_argument("tapsim")
+    p.add_argument("golden")
+    p.add_argument("case", choices=sorted(CASES))
+    p.add_argument("--shot")
+    p.add_argument("--plugin", help="plugin: the plug-in file the page was built from")
+    p.add_argument("--files", nargs="*", default=[], help="plugin: its files for the disk")
+    a = p.parse_args()
+    web, exe, golden, case = a.web, a.tapsim, a.golden, a.case
+    shot = a.shot and os.path.abspath(a.shot)
+    extra = {"plugin": os.path.abspath(a.plugin), "files": a.files} if case == "plugin" else {}
     if not os.path.isfile(os.path.join(web, "index.html")):
         print(f"{web}/index.html is missing: make web builds the page")
         return 1
@@ -290,7 +319,7 @@ def main():
         d = browser(os.path.join(tmp, "profile"))
         try:
             with server(web) as base:
-                CASES[case](d, base, exe, golden, tmp, shot)
+                CASES[case](d, base, exe, golden, tmp, shot, **extra)
         except Failure as e:
             print(f"FAIL: {e}")
             return 1
