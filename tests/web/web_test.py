@@ -19,6 +19,9 @@ CASE keymap:  ? shows the key map of the model's remote; Exit and Ok end the
               plug-in and the page says so; F5 starts it again; the language
               picker gives the menu tapsim draws in that language.
 
+CASE hold:    Down held for a second repeats as a remote does (the screen of
+              that many Downs); without a time on the address the receiver's
+              clock is the browser's and runs.
 CASE plugin:  the page of another plug-in (the SDK's wyvex_add_web): its start and
               Right give the screens tapsim draws of it.
 
@@ -227,7 +230,7 @@ def case_save(d, base, exe, golden, tmp, shot):
     got = page_file(d, "DST.ini")
     if got != saved:
         raise Failure(f"the page's disk holds\n{got}\nnot tapsim's\n{saved}")
-    if d.find_element("id", "dstini").text.splitlines() != saved.splitlines():
+    if d.find_element("id", "file").text.splitlines() != saved.splitlines():
         raise Failure("the panel does not show the saved DST.ini")
     if state(d) != "ended":
         raise Failure(f"after the save the plug-in should have ended, the page says {state(d)}")
@@ -274,6 +277,37 @@ def case_keymap(d, base, exe, golden, tmp, shot):
     same_screen(d, png, "German from the picker")
 
 
+def case_hold(d, base, exe, golden, tmp, shot):
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    open_page(d, url(base))
+    ActionChains(d).key_down(Keys.DOWN).pause(1.0).key_up(Keys.DOWN).perform()
+    # Once, again after half a second, then every 120 ms: about five in a
+    # second, the screen of that many Downs.
+    for n in range(2, 10):
+        png, _ = tapsim(exe, tmp, f"down{n}", ["--keys", " ".join(["Down"] * n)])
+        try:
+            same_screen(d, png, "Down held")
+            break
+        except Failure:
+            continue
+    else:
+        raise Failure("Down held for a second is not the screen of 2 to 9 Downs")
+    if n < 3:
+        raise Failure(f"Down held for a second repeated only {n - 1} time")
+    print(f"Down held for a second: the screen of {n} Downs")
+    # Without a time on the address the clock is the browser's and runs.
+    open_page(d, f"{base}/index.html")
+    first = d.find_element("id", "clock").text
+    page_now = d.execute_script(
+        "const t = new Date(); return [t.getFullYear(), t.getMonth() + 1, t.getDate()];")
+    if first[:10] != "%04d-%02d-%02d" % tuple(page_now):
+        raise Failure(f"the receiver's clock {first} is not the browser's day {page_now}")
+    time.sleep(1.5)
+    if d.find_element("id", "clock").text == first:
+        raise Failure(f"the receiver's clock stands at {first}")
+
+
 def case_plugin(d, base, exe, golden, tmp, shot, plugin=None, files=()):
     """Another plug-in's page (wyvex_add_web): its start and Right are the
     screens tapsim draws of that plug-in on the demo disk with its files."""
@@ -293,7 +327,7 @@ def case_plugin(d, base, exe, golden, tmp, shot, plugin=None, files=()):
 
 
 CASES = {"screens": case_screens, "save": case_save, "keymap": case_keymap,
-         "plugin": case_plugin}
+         "hold": case_hold, "plugin": case_plugin}
 
 
 def main():

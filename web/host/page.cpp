@@ -129,8 +129,8 @@ extern "C" {
 // whose clock reads the given local time; 0 when the plug-in runs, -1 with
 // the reason in web_error(). Once per instance of the module: the plug-in's
 // globals are as the firmware's loader leaves them only the first time.
-EMSCRIPTEN_KEEPALIVE int web_start(const char *plugin, int model, int language, int year,
-                                   int month, int day, int hour, int minute, int second)
+EMSCRIPTEN_KEEPALIVE int web_start(const char *plugin, int model, int language, int year, int month,
+                                   int day, int hour, int minute, int second)
 {
 	page.plugin = plugin;
 	page.cfg = sim::Config();

@@ -17,7 +17,7 @@
   const state = {
     ready: false, startMs: 0, lastSync: -1, held: null, closed: false, crashed: '',
     clockBase: 0, clockMoved: 0, realClock: !params.get('now'),
-    syncing: null, dirty: false, logStart: 0, dstText: null, logText: null, shots: 0,
+    syncing: null, dirty: false, logStart: 0, fileText: undefined, logText: null, shots: 0,
   };
   const api = {};
   const chronavel = window.chronavel = {
@@ -106,6 +106,7 @@
     api.keyNames = cwrap('web_key_names', 'string', []);
     api.models = cwrap('web_models', 'string', []);
     api.languageCode = cwrap('web_language_code', 'string', ['number']);
+    $('file-panel').hidden = !CHRONAVEL_PAGE.file;
     if (!startReceiver()) return;
     fillPickers();
     drawRemote();
@@ -307,9 +308,11 @@
     showFiles();
   }
 
+  // The plug-in's settings file as the disk holds it, and the log's new lines.
   function showFiles() {
-    const dst = chronavel.readFile(chronavel.settings + '/DST.ini');
-    if (dst !== state.dstText) $('dstini').textContent = state.dstText = dst === null ? '(no DST.ini)' : dst;
+    const name = CHRONAVEL_PAGE.file;
+    const text = name ? chronavel.readFile(chronavel.settings + '/' + name) : null;
+    if (text !== state.fileText) $('file').textContent = state.fileText = text === null ? '(none)' : text;
     const log = chronavel.readFile(chronavel.settings + '/Wyvex.log') || '';
     const fresh = log.length < state.logStart ? log : log.slice(state.logStart);
     if (fresh !== state.logText) {
