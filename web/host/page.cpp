@@ -20,9 +20,8 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// The page's disk root, and where the files the plug-in brings with it
+// The demo disk's data, and where the files the plug-in brings with it
 // (besides the demo disk's) are put for a fresh disk.
-const char kDisk[] = "/disk/receiver";
 const char kData[] = "/data";
 const char kPluginFiles[] = "/data/settings";
 // As tapsim's run loop: a few idle ticks after each key let the plug-in
@@ -35,6 +34,7 @@ enum PageAction { kNone, kSent, kHelp, kShot, kReload, kClose };
 struct Page {
 	sim::Config cfg;
 	std::string plugin; // the name the loader is given
+	std::string disk;   // the receiver's disk, in the browser's storage
 	uint32_t remote = 1;
 	bool started = false;
 	int mainResult = 0;
@@ -66,7 +66,7 @@ void deliver(uint16_t event, uint32_t param1)
 
 std::string modelsPath()
 {
-	return std::string(kDisk) + "/ProgramFiles/Settings/FirmwareTMS.dat";
+	return page.disk + "/ProgramFiles/Settings/FirmwareTMS.dat";
 }
 
 std::vector<tapsim::Model> models()
@@ -83,11 +83,11 @@ std::vector<tapsim::Model> models()
 bool layOutDisk(std::string *error)
 {
 	std::error_code ec;
-	if (fs::exists(kDisk, ec))
+	if (fs::exists(page.disk, ec))
 		return true;
-	if (!sim::makeDemoDisk(kDisk, kData, "", error))
+	if (!sim::makeDemoDisk(page.disk, kData, "", error))
 		return false;
-	fs::path settings = fs::path(kDisk) / "ProgramFiles" / "Settings";
+	fs::path settings = fs::path(page.disk) / "ProgramFiles" / "Settings";
 	for (fs::directory_iterator it(kPluginFiles, ec), end; !ec && it != end; it.increment(ec))
 		fs::copy_file(it->path(), settings / it->path().filename(),
 		              fs::copy_options::overwrite_existing, ec);
@@ -99,7 +99,7 @@ bool start(std::string *error)
 {
 	if (!layOutDisk(error))
 		return false;
-	page.cfg.diskRoot = kDisk;
+	page.cfg.diskRoot = page.disk;
 	sim::reset(page.cfg);
 	sim::listenConsole(listen);
 	page.remote = tapsim::remoteTypeOf(models(), page.cfg.model);
@@ -125,14 +125,16 @@ void now(int *y, int *mo, int *d, int *h, int *mi, int *s)
 
 extern "C" {
 
-// A receiver of that model and OSD language (-1: the simulator's default)
+// A receiver with its disk in that folder (laid out as the demo disk when it
+// is not there), of that model and OSD language (-1: the simulator's default),
 // whose clock reads the given local time; 0 when the plug-in runs, -1 with
 // the reason in web_error(). Once per instance of the module: the plug-in's
 // globals are as the firmware's loader leaves them only the first time.
-EMSCRIPTEN_KEEPALIVE int web_start(const char *plugin, int model, int language, int year, int month,
-                                   int day, int hour, int minute, int second)
+EMSCRIPTEN_KEEPALIVE int web_start(const char *plugin, const char *disk, int model, int language,
+                                   int year, int month, int day, int hour, int minute, int second)
 {
 	page.plugin = plugin;
+	page.disk = disk;
 	page.cfg = sim::Config();
 	if (model >= 0)
 		page.cfg.model = model;
@@ -160,7 +162,7 @@ EMSCRIPTEN_KEEPALIVE void web_erase_disk()
 	sim::unloadPlugin();
 	page.started = false;
 	std::error_code ec;
-	fs::remove_all(kDisk, ec);
+	fs::remove_all(page.disk, ec);
 }
 
 // 0 while the plug-in runs, 1 once it called TAP_Exit, 2 when its TAP_Main
@@ -300,11 +302,6 @@ EMSCRIPTEN_KEEPALIVE const char *web_language_code(int index)
 {
 	const char *code = index >= 0 ? iso639_1(dword(index)) : nullptr;
 	return code ? code : "";
-}
-
-EMSCRIPTEN_KEEPALIVE const char *web_disk()
-{
-	return kDisk;
 }
 }
 

@@ -21,12 +21,15 @@
   };
   const api = {};
   const chronavel = window.chronavel = {
-    state, ready: null, settings: '/disk/receiver/ProgramFiles/Settings',
+    state, ready: null,
+    // Each plug-in's disk has a folder of its own in the page's storage.
+    disk: '/disk/' + CHRONAVEL_PAGE.plugin.replace(/\.tap$/, ''),
     // The disk written to the browser's storage; resolves when it is there.
     flush: () => persist(),
     press: (name) => call(() => api.press(name)),
     readFile: (path) => { try { return FS.readFile(path, {encoding: 'utf8'}); } catch (e) { return null; } },
   };
+  chronavel.settings = chronavel.disk + '/ProgramFiles/Settings';
   let ready;
   chronavel.ready = new Promise((resolve) => { ready = resolve; });
 
@@ -89,8 +92,8 @@
   }
 
   function boot() {
-    api.start = cwrap('web_start', 'number', ['string', 'number', 'number', 'number', 'number',
-      'number', 'number', 'number', 'number']);
+    api.start = cwrap('web_start', 'number', ['string', 'string', 'number', 'number', 'number',
+      'number', 'number', 'number', 'number', 'number']);
     api.error = cwrap('web_error', 'string', []);
     api.erase = cwrap('web_erase_disk', null, []);
     api.state = cwrap('web_state', 'number', []);
@@ -118,7 +121,7 @@
   }
 
   function choice(name) {
-    const v = params.get(name) || localStorage.getItem('chronavel.' + name);
+    const v = params.get(name) || localStorage.getItem(CHRONAVEL_PAGE.plugin + '.' + name);
     return v === null || v === '' ? -1 : Number(v);
   }
 
@@ -141,7 +144,7 @@
 
   function startReceiver() {
     state.logStart = logSize();
-    const r = call(() => api.start(CHRONAVEL_PAGE.plugin, choice('model'), choice('language'), ...startTime()));
+    const r = call(() => api.start(CHRONAVEL_PAGE.plugin, chronavel.disk, choice('model'), choice('language'), ...startTime()));
     state.clockBase = Date.now();
     state.clockMoved = 0;
     if (r !== 0) { fail(state.crashed ? 'the plug-in crashed' : api.error()); return false; }
@@ -172,7 +175,7 @@
     language.value = String(Math.max(0, choice('language')));
     for (const [el, name] of [[model, 'model'], [language, 'language']]) {
       el.onchange = () => {
-        localStorage.setItem('chronavel.' + name, el.value);
+        localStorage.setItem(CHRONAVEL_PAGE.plugin + '.' + name, el.value);
         params.set(name, el.value);
         history.replaceState(null, '', '?' + params.toString());
         restart();
