@@ -15,7 +15,8 @@ CASE save:    Record and Ok save the DST.ini tapsim saves for the same keys
               into the page's disk, the page's panel shows it, and a reload
               of the page keeps it (the menu then shows tapsim's screen of the
               saved disk); "fresh disk" lays out the demo disk again.
-CASE keymap:  ? shows the key map of the model's remote; Exit and Ok end the
+CASE keymap:  ? shows the key map of the model's remote, which takes the keys
+              while shown (Esc or ? closes it); Exit and Ok end the
               plug-in and the page says so; F5 starts it again; the language
               picker gives the menu tapsim draws in that language.
 
@@ -261,7 +262,14 @@ def case_keymap(d, base, exe, golden, tmp, shot):
     for line in ("Green", "F2, G", "Record"):
         if line not in text:
             raise Failure(f"the key map lacks {line!r}:\n{text}")
-    keys(d, "?")
+    # While shown the key map takes the keys: Down does not reach the plug-in
+    # and Esc closes the list instead of asking the exit question.
+    start, _ = tapsim(exe, tmp, "start2", ["--model", "0x5A04"])
+    keys(d, "DOWN", "ESCAPE")
+    if d.find_element("id", "keymap").is_displayed():
+        raise Failure("Esc leaves the key map shown")
+    same_screen(d, start, "Down and Esc while the key map was shown")
+    keys(d, "?", "?")
     if d.find_element("id", "keymap").is_displayed():
         raise Failure("a second ? leaves the key map shown")
     keys(d, "ESCAPE", "ENTER")

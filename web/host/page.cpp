@@ -196,8 +196,9 @@ EMSCRIPTEN_KEEPALIVE int web_press(const char *name)
 
 // A key of the keyboard, as SDL names it (a printable key by its character,
 // the others by their scan code) with its shift and control state: what
-// tapsim's window would do with it.
-EMSCRIPTEN_KEEPALIVE int web_keyboard(int character, int scancode, int mod)
+// tapsim's window would do with it. A remote's key is sent only when
+// deliver is set (the page's key map, while shown, takes the keys).
+EMSCRIPTEN_KEEPALIVE int web_keyboard(int character, int scancode, int mod, int deliver)
 {
 	SDL_Keycode sym = scancode ? SDL_Keycode(SDL_SCANCODE_TO_KEYCODE(scancode)) : character;
 	const tapsim::Binding *b = tapsim::bindingOf(sym, Uint16(mod));
@@ -205,7 +206,7 @@ EMSCRIPTEN_KEEPALIVE int web_keyboard(int character, int scancode, int mod)
 		return kNone;
 	switch (b->action) {
 	case tapsim::Action::Remote:
-		return web_press(b->remote) ? kSent : kNone;
+		return !deliver || web_press(b->remote) ? kSent : kNone;
 	case tapsim::Action::Shot:
 		return kShot;
 	case tapsim::Action::Reload:

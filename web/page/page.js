@@ -99,7 +99,7 @@
     api.state = cwrap('web_state', 'number', []);
     api.idle = cwrap('web_idle', null, []);
     api.press = cwrap('web_press', 'number', ['string']);
-    api.keyboard = cwrap('web_keyboard', 'number', ['number', 'number', 'number']);
+    api.keyboard = cwrap('web_keyboard', 'number', ['number', 'number', 'number', 'number']);
     api.wait = cwrap('web_wait', null, ['number']);
     api.clock = cwrap('web_clock', 'string', []);
     api.screen = cwrap('web_screen', 'number', []);
@@ -202,8 +202,9 @@
 
   function toggleHelp() {
     const pre = $('keymap');
-    pre.textContent = api.keymap();
+    pre.textContent = api.keymap() + '\nEsc, ? or H: close this list';
     pre.hidden = !pre.hidden;
+    state.held = null;
   }
 
   function press(fn) {
@@ -240,7 +241,14 @@
     if (!sym) return;
     if (e.repeat) { e.preventDefault(); return; } // a held key repeats at the remote's pace
     const mod = sdlMod(e);
-    const action = press(() => api.keyboard(sym[0], sym[1], mod));
+    // While the key map is shown it takes the keys: Esc, ? or H close it.
+    if (!$('keymap').hidden) {
+      const action = api.keyboard(sym[0], sym[1], mod, 0);
+      if (action === HELP || e.key === 'Escape') toggleHelp();
+      if (action) e.preventDefault();
+      return;
+    }
+    const action = press(() => api.keyboard(sym[0], sym[1], mod, 1));
     if (!action) return;
     e.preventDefault();
     if (action === SENT) state.held = {sym, mod, nextAt: performance.now() + REPEAT_DELAY_MS};
@@ -279,7 +287,7 @@
     if (state.held && now >= state.held.nextAt) {
       state.held.nextAt += REPEAT_MS;
       const held = state.held;
-      press(() => api.keyboard(held.sym[0], held.sym[1], held.mod));
+      press(() => api.keyboard(held.sym[0], held.sym[1], held.mod, 1));
       return;
     }
     if (state.realClock) {
