@@ -169,9 +169,9 @@ def same_screen(d, png, what):
         raise Failure(f"{what}: {diff} pixels of the canvas differ from {png}")
 
 
-def tapsim(exe, tmp, name, args, disk=None):
+def tapsim(exe, tmp, name, args):
     """tapsim's screen and disk after the same keys on a fresh demo disk."""
-    disk = disk or os.path.join(tmp, name + "-disk")
+    disk = os.path.join(tmp, name + "-disk")
     png = os.path.join(tmp, name + ".png")
     p = subprocess.run([exe, "--disk", disk, "--now", NOW, "--png", png] + args,
                        capture_output=True, text=True, timeout=60)
@@ -319,15 +319,9 @@ def case_hold(d, base, exe, golden, tmp, shot):
 def case_plugin(d, base, exe, golden, tmp, shot, plugin=None, files=()):
     """Another plug-in's page (wyvex_add_web): its start and Right are the
     screens tapsim draws of that plug-in on the demo disk with its files."""
-    shots = []
-    for name, args in (("start", []), ("right", ["--keys", "Right"])):
-        disk = os.path.join(tmp, name + "-disk")
-        # tapsim lays out the disk on its first run; the plug-in's files go
-        # where the page puts them on a fresh disk.
-        tapsim(exe, tmp, name, [plugin], disk=disk)
-        for f in files:
-            shutil.copy(f, os.path.join(disk, "ProgramFiles", "Settings"))
-        shots.append(tapsim(exe, tmp, name, args + [plugin], disk=disk)[0])
+    install = [a for f in files for a in ("--install", f)]
+    shots = [tapsim(exe, tmp, name, install + args + [plugin])[0]
+             for name, args in (("start", []), ("right", ["--keys", "Right"]))]
     open_page(d, url(base))
     same_screen(d, shots[0], "the start")
     keys(d, "RIGHT")

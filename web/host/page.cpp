@@ -78,8 +78,9 @@ std::vector<tapsim::Model> models()
 	return table;
 }
 
-// A fresh disk is the demo disk with the plug-in's own files in its
-// settings folder.
+// A fresh disk is the demo disk with the plug-in's own files where tapsim
+// --install puts them: a font among the fonts, anything else in the settings
+// folder.
 bool layOutDisk(std::string *error)
 {
 	std::error_code ec;
@@ -88,9 +89,15 @@ bool layOutDisk(std::string *error)
 	if (!sim::makeDemoDisk(page.disk, kData, "", error))
 		return false;
 	fs::path settings = fs::path(page.disk) / "ProgramFiles" / "Settings";
-	for (fs::directory_iterator it(kPluginFiles, ec), end; !ec && it != end; it.increment(ec))
-		fs::copy_file(it->path(), settings / it->path().filename(),
-		              fs::copy_options::overwrite_existing, ec);
+	for (fs::directory_iterator it(kPluginFiles, ec), end; !ec && it != end; it.increment(ec)) {
+		const fs::path &file = it->path();
+		fs::path dir = file.extension() == ".ufnt" ? settings / "Fonts" : settings;
+		if (!fs::copy_file(file, dir / file.filename(),
+		                   fs::copy_options::overwrite_existing, ec)) {
+			*error = file.string() + ": cannot put it on the disk: " + ec.message();
+			return false;
+		}
+	}
 	return true;
 }
 
