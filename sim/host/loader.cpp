@@ -28,6 +28,9 @@ constexpr unsigned kHostMachine = EM_386;
 constexpr unsigned kHostMachine = EM_AARCH64;
 #elif defined(__mips__)
 constexpr unsigned kHostMachine = EM_MIPS;
+#elif defined(__EMSCRIPTEN__)
+// A web page opens no plug-in file: checkFile takes any name there.
+constexpr unsigned kHostMachine = EM_NONE;
 #else
 #error "tapsim needs the ELF machine number of this processor"
 #endif
