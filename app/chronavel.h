@@ -15,7 +15,7 @@ extern "C" {
 #define DST_FILE "DST.ini"
 #define SETTINGS_FOLDER "/ProgramFiles/Settings"
 #define NAME_SLOT 32
-#define LANG_TEXT_COUNT 47
+#define LANG_TEXT_COUNT 48
 
 /* Header records read by the firmware before loading. */
 extern const char __tap_Header__[32];
@@ -53,7 +53,7 @@ void loadLanguageStrings(void);
 int getFirmwareDST(void);
 void updateTransitionStrings(void);
 void loadINISettings(void);
-void saveINISettings(void);
+int saveINISettings(void);
 
 #ifdef __cplusplus
 }

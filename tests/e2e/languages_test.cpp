@@ -18,7 +18,7 @@ namespace
 using namespace menutest;
 
 constexpr int kLanguages = 20;
-constexpr int kTexts = 47;
+constexpr int kTexts = 48;
 constexpr const char *kCodes[kLanguages] = {"en", "fr", "de", "it", "es", "ar", "el",
                                             "tr", "da", "sv", "no", "nl", "ru", "pl",
                                             "fa", "fi", "sk", "th", "cs", "bg"};
@@ -189,6 +189,12 @@ TEST_P(Languages, MenuAndQuestionsFitAndUseTheLanguagesTexts)
 	sim::sendKey(kRecord);
 	ASSERT_EQ(state(), 3);
 	ASSERT_NO_FATAL_FAILURE(expectQuestionFits(38));
+	// A save that fails (its first write refused) asks again.
+	sim::failFileOp(sim::FileOp::Write, 1);
+	sim::sendKey(kOk);
+	sim::failFileOp(sim::FileOp::Write, 0);
+	ASSERT_EQ(state(), 3);
+	ASSERT_NO_FATAL_FAILURE(expectQuestionFits(47));
 	sim::sendKey(kExit);
 
 	std::string text = log();

@@ -8,7 +8,7 @@
 - kLngDates: the date line the menu shows for the start rule "first Sunday
   of month M, 02:00" (M = 1 ... 12) and for the end rule "first Sunday of
   April, 03:00", on 1 June 2025 12:00, with that language's month names.
-- kLngOwnTexts: how many of the 47 texts each language has of its own."""
+- kLngOwnTexts: how many of the 48 texts each language has of its own."""
 import calendar
 import datetime
 import itertools
@@ -18,7 +18,7 @@ import sys
 # The receiver's language index and its code.
 LANGUAGES = ["en", "fr", "de", "it", "es", "ar", "el", "tr", "da", "sv",
              "no", "nl", "ru", "pl", "fa", "fi", "sk", "th", "cs", "bg"]
-COUNT = 47
+COUNT = 48
 FIRST_MONTH = 16
 NOW = datetime.datetime(2025, 6, 1, 12, 0)
 SUNDAY = 6

@@ -239,7 +239,7 @@ TEST_F(LangTest, ShippedLanguageFileLoadsEveryLanguage)
 		if (t.language != current) {
 			current = t.language;
 			language(current);
-			ASSERT_EQ(LangLoadStrings("Chronavel.lng", 47, 0, "Chronavel"),
+			ASSERT_EQ(LangLoadStrings("Chronavel.lng", 48, 0, "Chronavel"),
 			          INILOCATION_AtSettings);
 		}
 		SCOPED_TRACE(testing::Message() << "language " << t.language << " id " << t.id);
