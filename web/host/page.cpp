@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "keymap.h"
 #include "sim.h"
 #include "tapsim.h"
-#include "window.h"
 #include "wyvex.h"
 
 namespace fs = std::filesystem;
@@ -281,11 +281,24 @@ EMSCRIPTEN_KEEPALIVE const char *web_keymap()
 	return hand(out);
 }
 
-// The remote's keys in its order, one a line.
+// The remote's keys, one a line, in the key map's order (as a remote is
+// laid out), then any the keyboard does not have.
 EMSCRIPTEN_KEEPALIVE const char *web_key_names()
 {
-	std::string out;
+	std::vector<std::string> names;
+	auto add = [&names](const std::string &name) {
+		for (const std::string &n : names)
+			if (n == name)
+				return;
+		names.push_back(name);
+	};
+	for (const tapsim::Binding &b : tapsim::keyMap())
+		if (b.action == tapsim::Action::Remote)
+			add(b.remote);
 	for (const std::string &name : sim::keyNames())
+		add(name);
+	std::string out;
+	for (const std::string &name : names)
 		out += name + "\n";
 	return hand(out);
 }
