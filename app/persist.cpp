@@ -67,8 +67,8 @@ static void readMode(char *text)
 	LowerCase(word);
 	if (!strcmp(word, "europe"))
 		currentMode = 1;
-	/* The menu's own word for the file's Manual: no file Chronavel wrote
-	 * holds it, so no such file loads otherwise. */
+	/* The menu calls Manual User Defined. Chronavel never writes that
+	 * word, so a file holding it was written by hand and means Manual. */
 	else if (!strcmp(word, "manual") || !strcmp(word, "user defined"))
 		currentMode = 2;
 }
