@@ -55,7 +55,7 @@ class Languages : public Session, public ::testing::WithParamInterface<int>
 
 	// Room a text keeps from the edge it is drawn up to.
 	static constexpr int kMargin = 4;
-	static constexpr uint32_t kListFill = 0xFF1E1E1E;
+	static constexpr uint32_t kListFill = 0xFF1E1E1E, kBackground = 0xFF101010;
 
 	void SetUp() override
 	{
@@ -124,20 +124,6 @@ class Languages : public Session, public ::testing::WithParamInterface<int>
 		              << drawn.x + drawn.w << "; its room is x " << left << " to " << right;
 	}
 
-	// A text whose background on the screen is not known here: its whole
-	// ink, from where it is drawn, must end before right.
-	void expectRoom(const char *what, const std::string &text, FontRecord *font, int x,
-	                int right)
-	{
-		ASSERT_NE(font, nullptr) << what;
-		int whole = wholeWidth(text, font);
-		if ((whole > 0 && x + whole <= right) ||
-		    !reported.insert(std::string(what) + text).second)
-			return;
-		ADD_FAILURE() << what << " \"" << text << "\" has " << whole
-		              << " pixels of ink from x " << x << "; its room ends at " << right;
-	}
-
 	// The rows on the screen, name and value in each, measured in the menu's
 	// region: over the list's fill, or the cursor bar on the cursor's row
 	// (the lines between the rows left out).
@@ -169,19 +155,28 @@ class Languages : public Session, public ::testing::WithParamInterface<int>
 	}
 
 	// Every text of the menu: the title and subtitle, the rows on the screen
-	// and the button labels.
+	// and the button labels, each over the menu's plain background but the
+	// rows. The subtitle is set flush right against its edge: its margin is
+	// kept from the title.
 	void expectMenuFits()
 	{
 		MenuRecord &m = menu();
+		const sim::Region *r = sim::region(osdRgn());
+		const Under plain = [](int, int) { return kBackground; };
 		int title = wholeWidth(m.title, m.titleFont);
-		expectRoom("title", m.title, m.titleFont, 53, 658 - kMargin);
-		expectRoom("subtitle", m.subtitle, m.subtitleFont, 58 + title, 658 - kMargin);
+		expectDrawn("title", m.title, m.titleFont, ink(r, 0, 20, 54 + title, 92, plain), 53,
+		            658 - kMargin);
+		expectDrawn("subtitle", m.subtitle, m.subtitleFont,
+		            ink(r, 54 + title, 20, 720, 92, plain), 58 + title + kMargin, 658);
 		ASSERT_EQ(m.itemCount, 14);
 		ASSERT_NO_FATAL_FAILURE(expectRowsFit());
 		for (int i = 0; i < m.buttonCount; i++) {
 			const MenuButton &b = m.buttons[i];
-			expectRoom("button", b.text, m.buttonFont, b.x + b.icon->width + 2,
-			           670 - kMargin);
+			int x = b.x + b.icon->width + 2;
+			int next = i + 1 < m.buttonCount ? m.buttons[i + 1].x : 720;
+			expectDrawn("button", b.text, m.buttonFont,
+			            ink(r, x, b.y - 4, next, b.y + 30, plain), x,
+			            std::min(next, 670 - kMargin));
 		}
 	}
 
