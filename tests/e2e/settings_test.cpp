@@ -270,6 +270,36 @@ TEST_F(Plugin, NameTablesInEveryShippedLanguage)
 	}
 }
 
+// The date's marks are copied as text wherever they stand, a per cent sign
+// too; a date line longer than its 64 bytes is cut after the last whole
+// character that fits.
+TEST_F(Plugin, DateMarksAreTextAndTheLineIsCutAtACharacterBoundary)
+{
+	const std::string e2 = "\xc3\xa9";
+	struct Case {
+		const char *name;
+		std::string file, start, monthField;
+	} cases[] = {
+	        {"format signs", "en_048=%s\r\nen_049=%n%n\r\nen_050=%d%%\r\n",
+	         "5%s Oct%n%n 2025%d%% 02:00", "Oct"},
+	        {"a no-break space and a month of its own",
+	         "en_025=okt.\r\nen_050=\xc2\xa0g.\r\nen_060=Okt\r\n",
+	         "5 okt. 2025\xc2\xa0g. 02:00", "Okt"},
+	        {"too long",
+	         "en_048=" + std::string(29, 'd') + e2 + "\r\nen_049=" + std::string(30, 'm') +
+	                 "\r\n",
+	         "5" + std::string(29, 'd') + e2 + " Oct" + std::string(27, 'm'), "Oct"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		put(kLng, c.file);
+		sim::unloadPlugin();
+		start();
+		EXPECT_EQ(text("dstStartString"), c.start);
+		EXPECT_EQ(slot("setMonth", 10), c.monthField);
+	}
+}
+
 // A translation longer than its 31-byte slot is cut after the last whole
 // character that fits.
 TEST_F(Plugin, LongTranslationsAreCutAtACharacterBoundary)
