@@ -4,6 +4,7 @@
 #include "wyvex.h"
 
 #define LOG_MESSAGE_SIZE 512
+#define LOG_STAMP_SIZE 32
 
 /* The log goes to the settings folder; a receiver that has none gets it made.
  * Where this fails the entry lands in whatever folder is current then. */
@@ -40,24 +41,29 @@ static int AtEndOfFile(TapFile *file)
 	return TAP_Hdd_Fread(&probe, 1, 1, file) == 0;
 }
 
+/* The entry goes to the file in one write, so that a write that fails loses
+ * the whole entry: never a line without its stamp, a stamp alone or two
+ * entries on one line. */
 static void AppendToLogFile(const char *stamp, const char *message)
 {
+	char entry[LOG_STAMP_SIZE + LOG_MESSAGE_SIZE + 2];
+	size_t n = strlen(stamp), m = strlen(message);
 	TapFile *file = OpenLogFile();
 
 	if (!file)
 		return;
-	if (AtEndOfFile(file)) {
-		TAP_Hdd_Fwrite(stamp, strlen(stamp), 1, file);
-		TAP_Hdd_Fwrite(message, strlen(message), 1, file);
-		TAP_Hdd_Fwrite("\r\n", 2, 1, file);
-	}
+	memcpy(entry, stamp, n);
+	memcpy(entry + n, message, m);
+	memcpy(entry + n + m, "\r\n", 2);
+	if (AtEndOfFile(file))
+		TAP_Hdd_Fwrite(entry, (dword)(n + m + 2), 1, file);
 	TAP_Hdd_Fclose(file);
 }
 
 void LogEntryWyvexPrintf(int console, const char *format, ...)
 {
 	char message[LOG_MESSAGE_SIZE];
-	char stamp[32];
+	char stamp[LOG_STAMP_SIZE];
 	va_list args;
 	byte seconds = 0;
 	dword now;

@@ -65,6 +65,10 @@ static char *workingCopy(const char *text)
 		if (copy)
 			StrToUTF8(text, copy, 9);
 	} else {
+		/* The selector is no part of what is drawn, and strlen of the
+		 * whole text would stop at the NUL of 0x10 0x00 nn. */
+		text = SkipCharTableBytes(text);
+		length = strlen(text);
 		copy = (char *)TAP_MemAlloc(length + 20);
 		if (copy) {
 			strncpy(copy, text, length + 20);

@@ -4,7 +4,7 @@
  * The firmware's host library exports each operation as a pointer variable of
  * the same name; the plug-in calls the host only through these. On the
  * receiver they are undefined in the plug-in and bound by the dynamic loader;
- * the simulated receiver (sim/) defines them. */
+ * the simulated receiver, tapsim, defines them. */
 #ifndef TAP_H
 #define TAP_H
 

@@ -159,8 +159,13 @@ int HDD_TAP_PopDir(void);
 /** Changes the current folder (absolute, or relative to the current one); 1 on success, 0 on
  * failure or a null path, whatever the host's own convention. */
 int HDD_ChangeDir(const char *path);
-/** Copies the plug-in's current folder (absolute, up to 200 bytes) into buffer; 0 when the
- * firmware's table was reachable. */
+/** Copies the plug-in's current folder (absolute, up to 199 characters and the terminator) into
+ * buffer. Unlike the rest of the layer it returns 0 for done: 0 when the firmware's table of
+ * running TAPs was reachable (the buffer then holds the folder, or is left as it was when buffer
+ * is null or the firmware keeps no folder for the plug-in); -2 when the folder is too long for
+ * the 200 bytes (the buffer is made empty rather than hold a cut path, which would name another
+ * folder); -3 when the table or the running TAP's number cannot be found (the buffer, when not
+ * null, is made empty). No other value. */
 int HDD_TAP_GetCurrentDir(char *buffer);
 
 /* TAP_Hdd_ChangeDir's success value, learnt on the first change. */
@@ -269,6 +274,67 @@ extern const TapImage _Button_0_Gd, _Button_1_Gd, _Button_2_Gd, _Button_3_Gd, _B
         _Button_stop_Gd, _Button_subtitle_Gd, _Button_ttx_Gd, _Button_tv_radio_Gd, _Button_up_Gd,
         _Button_vf_Gd, _Button_volminus_Gd, _Button_volplus_Gd, _Button_white_Gd, _Button_yellow_Gd,
         _Button_nouse_Gd;
+
+/* The key icons by number, for OSDMenuButtonAdd and OSDMenuGetIconPointer: the
+ * pictures above in their order, 1 to 56. */
+enum {
+	WYVEX_ICON_0 = 1,
+	WYVEX_ICON_1 = 2,
+	WYVEX_ICON_2 = 3,
+	WYVEX_ICON_3 = 4,
+	WYVEX_ICON_4 = 5,
+	WYVEX_ICON_5 = 6,
+	WYVEX_ICON_6 = 7,
+	WYVEX_ICON_7 = 8,
+	WYVEX_ICON_8 = 9,
+	WYVEX_ICON_9 = 10,
+	WYVEX_ICON_AR = 11,
+	WYVEX_ICON_AUDIO = 12,
+	WYVEX_ICON_AUX = 13,
+	WYVEX_ICON_BLUE = 14,
+	WYVEX_ICON_CUT = 15,
+	WYVEX_ICON_DOWN = 16,
+	WYVEX_ICON_EXIT = 17,
+	WYVEX_ICON_FAV = 18,
+	WYVEX_ICON_FFWD = 19,
+	WYVEX_ICON_FILELIST = 20,
+	WYVEX_ICON_GREEN = 21,
+	WYVEX_ICON_GUIDE = 22,
+	WYVEX_ICON_INFO = 23,
+	WYVEX_ICON_JUMPEND = 24,
+	WYVEX_ICON_JUMPSTART = 25,
+	WYVEX_ICON_LEFT = 26,
+	WYVEX_ICON_LIST = 27,
+	WYVEX_ICON_M = 28,
+	WYVEX_ICON_MENU = 29,
+	WYVEX_ICON_MUTE = 30,
+	WYVEX_ICON_OK = 31,
+	WYVEX_ICON_OPTION = 32,
+	WYVEX_ICON_PAUSE = 33,
+	WYVEX_ICON_PLAY = 34,
+	WYVEX_ICON_PROGMINUS = 35,
+	WYVEX_ICON_PROGPLUS = 36,
+	WYVEX_ICON_RECALL = 37,
+	WYVEX_ICON_RECORD = 38,
+	WYVEX_ICON_RED = 39,
+	WYVEX_ICON_RIGHT = 40,
+	WYVEX_ICON_RWD = 41,
+	WYVEX_ICON_SAT = 42,
+	WYVEX_ICON_SELECT = 43,
+	WYVEX_ICON_SLEEP = 44,
+	WYVEX_ICON_STEP = 45,
+	WYVEX_ICON_STOP = 46,
+	WYVEX_ICON_SUBTITLE = 47,
+	WYVEX_ICON_TTX = 48,
+	WYVEX_ICON_TV_RADIO = 49,
+	WYVEX_ICON_UP = 50,
+	WYVEX_ICON_VF = 51,
+	WYVEX_ICON_VOLMINUS = 52,
+	WYVEX_ICON_VOLPLUS = 53,
+	WYVEX_ICON_WHITE = 54,
+	WYVEX_ICON_YELLOW = 55,
+	WYVEX_ICON_NOUSE = 56
+};
 
 extern const TapImage _ScrollBarVisible_Gd, _ScrollBarInvisible_Gd, _ScrollBarKnob_Gd,
         _SelectionBar_Blue_100x34_Gd, _pfeil_l_Gd, _pfeil_r_Gd,
@@ -388,7 +454,9 @@ enum { FIT_CUT = 0, FIT_ELLIPSIS = 1 };
 enum { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2 };
 
 /** Draws UTF-8 text anti-aliased in region from (x, y) up to rightLimit, blended over what is
- * there, cut (FIT_CUT) or with an ellipsis (FIT_ELLIPSIS), aligned by align (ALIGN_). */
+ * there, cut (FIT_CUT) or with an ellipsis (FIT_ELLIPSIS), aligned by align (ALIGN_). y is the
+ * top of the text: every glyph's top row lands on it (UFNT glyphs have no baseline). A text
+ * that does not fit even cut, or a font record that is not loaded, draws nothing. */
 void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const char *text,
                       dword foreground, FontRecord *font, byte fitMode, byte align);
 /** The width in pixels of UTF-8 text in font. */
@@ -465,6 +533,14 @@ extern word MessageBoxOSDRgn;
 extern FontRecord OSDMenuFont_10, OSDMenuFont_12, OSDMenuFont_14, OSDMenuFont_16, OSDMenuFont_18,
         OSDMenuFont_20, OSDMenuFont_20B;
 
+/* The text calls whose refusals OSDMenuUsableFont logs, and the refusals
+ * logged so far (two bits per call: size, font not loaded). */
+enum { OSDMENU_CALL_PUTS = 0, OSDMENU_CALL_GETW = 1 };
+extern dword OSDMenuFontNotices;
+/** The loaded standard font of size for a text call (OSDMENU_CALL_), or null; the first refusal of
+ * each kind per call (a size that selects no font, a font not loaded) is logged once per run. */
+FontRecord *OSDMenuUsableFont(int call, dword size);
+
 /** Starts a new menu on the current level: value column, numbered items and cursor wrap-around on
  * or off, title and subtitle (either may be null). */
 void OSDMenuInitialize(int hasValueColumn, int numberedItems, int wrapAround, const char *title,
@@ -472,14 +548,17 @@ void OSDMenuInitialize(int hasValueColumn, int numberedItems, int wrapAround, co
 /** Adds an item (name, value or null, selectable, value arrows, an integer id of the caller's); 1
  * when added, 0 when not. */
 int OSDMenuItemAdd(const char *name, const char *value, int selectable, int valueArrows, int id);
-/** Adds a button with one of the built-in icons (1-56) and a text to button line 1, 2 or 3. */
+/** Adds a button with one of the built-in icons (WYVEX_ICON_, 1-56) and a text to button line 1
+ * (y 487), 2 (y 511) or 3 (y 535); buttons run left to right from x 55. */
 void OSDMenuButtonAdd(int line, int iconNumber, const char *text);
-/** The built-in icon of a number (1-56), or null. */
+/** The built-in icon of a number (WYVEX_ICON_, 1-56), or null. */
 const TapImage *OSDMenuGetIconPointer(int iconNumber);
-/** The width in pixels of text in the menu font of a size (10, 12, 14, 16, 20); 0 for other sizes.
- */
+/** The width in pixels of text in the menu font of a size (10, 12, 14, 16, 20; the low 8 bits
+ * count). 0 for any other size, 18 too although OSDMenuFont_18 is loaded (measure it with
+ * FMUC_GetStringWidth), and 0 while that font is not loaded; both are logged once per run. */
 dword OSDMenuGetW(const char *text, dword size);
-/** The font slot of a text size (10, 12, 14, 16, 20); null for any other size. */
+/** The font slot of a text size (10, 12, 14, 16, 20), loaded or not; null for any other size,
+ * 18 included (its font is OSDMenuFont_18). */
 FontRecord *OSDMenuFontOfSize(dword size);
 /** The index of the item under the cursor. */
 int OSDMenuGetCurrentItem(void);
@@ -490,8 +569,10 @@ int OSDMenuItemModifyID(int index, int id);
 /** Sets the value text of item index (shown at the next OSDMenuUpdate); 1 when stored, 0 when there
  * is no such item or value is null. */
 int OSDMenuItemModifyValue(int index, const char *value);
-/** Loads every standard menu font that is not loaded yet (the menu and message box do this
- * themselves). */
+/** Loads every standard menu font that is not loaded yet from /ProgramFiles/Settings/Fonts
+ * (OSDMenuInitialize and OSDMenuMessageBoxInitialize call it). A plug-in that draws with the
+ * fonts while no menu or message box is shown calls it first, and OSDMenuFreeStdFonts at the end.
+ */
 void OSDMenuLoadStdFonts(void);
 /** Frees the standard fonts when neither the menu nor the message box is shown. */
 void OSDMenuFreeStdFonts(void);
@@ -501,8 +582,10 @@ void OSDMenuDestroy(void);
 
 /* ---- osdmenu: keys and navigation --------------------------------------- */
 
-/** The framework's share of an event; call it first in TAP_EventHandler. Moves the cursor and
- * drives the message box; 1 (and *param1 zeroed) when it used the key up. */
+/** The framework's share of an event; call it first in TAP_EventHandler. While the message box
+ * is shown it takes every key; while the menu is shown it takes Up, Down, the page keys (and Left
+ * and Right when no item has value arrows), moves the cursor and repaints the menu with
+ * OSDMenuUpdate(0). 1 (and *param1 zeroed) when it used the key up. */
 int OSDMenuEvent(word *event, dword *param1, dword *param2);
 /** Moves the cursor to the previous selectable item; the new index, or -1 when there is none. */
 int OSDMenuScrollUp(void);
@@ -556,14 +639,34 @@ int OSDMenuMessageBoxLastButton(void);
 
 /* ---- osdmenu: rendering ------------------------------------------------- */
 
-/** Draws the whole menu (creating its region when needed) and shows it unless noSync is non-zero.
- */
+/* Coordinates are pixels from the top-left corner of the region drawn into;
+ * boxes, pictures and texts are placed by their top-left corner (a text by
+ * the top of its glyphs, except OSDMenuPutS, below). The menu is one region
+ * of the whole screen, OSDRgn, which OSDMenuUpdate paints from its opaque
+ * background up, so that whatever a plug-in drew into it before is gone
+ * after the next OSDMenuUpdate (the menu's own cursor keys call it). A
+ * plug-in's own drawing over the menu belongs in a paint callback. */
+
+/** The plug-in's drawing over the menu: called with the menu's region. */
+typedef void (*OSDMenuPaintFn)(word region);
+/** The paint callback that OSDMenuUpdate calls, null when none is set. */
+extern OSDMenuPaintFn OSDMenuPaintCallback;
+
+/** Sets the function that OSDMenuUpdate calls with OSDRgn after it has painted the menu and
+ * before it shows it (TAP_Osd_Sync), so that what it draws survives every repaint; null removes
+ * it. While one is set every OSDMenuUpdate repaints the whole menu. OSDMenuDestroy keeps it. */
+void OSDMenuSetPaintCallback(OSDMenuPaintFn callback);
+/** Paints the whole menu into OSDRgn (creating the region and taking the screen from the
+ * receiver when needed), calls the paint callback, and shows it unless noSync is non-zero. */
 int OSDMenuUpdate(int noSync);
-/** Draws text anti-aliased in the standard font of size (10, 12, 14, 16, 20); other sizes draw
- * nothing. */
+/** Draws text anti-aliased in the standard font of size (10, 12, 14, 16, 20) with the top of its
+ * glyphs 3 pixels above y (y is the menu's row position, as the message box uses it), else as
+ * FMUC_PutStringAA. Size 18 and other sizes draw nothing (draw 18 with FMUC_PutStringAA and
+ * &OSDMenuFont_18), nor does a font that is not loaded; both are logged once per run. */
 void OSDMenuPutS(word region, dword x, dword y, dword rightLimit, const char *text,
                  dword foreground, byte size, byte fitMode, byte align);
-/** Draws the cursor bar of one row at (x, y), width pixels wide. */
+/** Draws the cursor bar of one row, 34 pixels high, with its top-left corner at (x, y) of OSDRgn,
+ * width pixels wide. */
 void OSDMenuDrawCursor(dword x, dword y, dword width);
 /** Keeps the cursor inside the visible window of ten rows. */
 void OSDCalcIndices(void);
@@ -579,6 +682,13 @@ void OSDDrawScrollBar(void);
 void OSDDrawList(void);
 
 /* ---- textenc: character sets and UTF-8 ---------------------------------- */
+
+/* A text is a NUL-terminated byte string whose first byte may be a character-table selector
+ * (below 0x20): 1 byte, 2 for 0x1F, 3 for 0x10. The selector 0x10 0x00 nn (ISO/IEC 8859-nn) holds
+ * a NUL as its second byte, so a text that starts with 0x10 holds its three selector bytes: the
+ * text goes on behind them, and a NUL as the third (0x10 0x00 0x00) ends it inside its selector.
+ * The layer's own stores of texts (the language strings among them) keep the three bytes inside
+ * each text's block. */
 
 extern const word UTFLookupISO6937[96];
 extern const word UTFLookupISO8859_1[96], UTFLookupISO8859_2[96], UTFLookupISO8859_3[96],
@@ -598,7 +708,7 @@ dword StrToUTF8Size(const char *source);
  * may be null). */
 void GetStringEncoding(const char *text, int *hasAnsiChars, int *hasUTFChars);
 /** The text after its character-table selector (the text itself when it has none); null for null.
- */
+ * A text that starts with 0x10 holds its three selector bytes (0x10 0x00 nn). */
 const char *SkipCharTableBytes(const char *text);
 /** 1 when a valid multi-byte UTF-8 sequence starts at p, else 0; *length gets its length (1 for a
  * single byte). */

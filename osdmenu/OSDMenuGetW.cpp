@@ -2,7 +2,7 @@
 
 dword OSDMenuGetW(const char *text, dword size)
 {
-	FontRecord *font = OSDMenuFontOfSize(size & 0xFF);
+	FontRecord *font = OSDMenuUsableFont(OSDMENU_CALL_GETW, size & 0xFF);
 
 	if (!font)
 		return 0;

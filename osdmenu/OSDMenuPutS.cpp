@@ -3,7 +3,7 @@
 void OSDMenuPutS(word region, dword x, dword y, dword rightLimit, const char *text,
                  dword foreground, byte size, byte fitMode, byte align)
 {
-	FontRecord *font = OSDMenuFontOfSize(size);
+	FontRecord *font = OSDMenuUsableFont(OSDMENU_CALL_PUTS, size);
 
 	if (!font)
 		return;

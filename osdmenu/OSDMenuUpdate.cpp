@@ -14,6 +14,8 @@ int OSDMenuUpdate(int noSync)
 	OSDCalcIndices();
 	OSDDrawScrollBar();
 	OSDDrawList();
+	if (OSDMenuPaintCallback)
+		OSDMenuPaintCallback(OSDRgn);
 	if (!noSync)
 		TAP_Osd_Sync();
 	return 1;

@@ -1,12 +1,15 @@
 # One run of a plug-in in tapsim (cmake -P, with the WYVEX_RUN_ variables set
 # by the script that includes this file): a fresh disk in WYVEX_RUN_DIR/disk
-# with the SDK's receiver data (model table, fonts), the plug-in's files in
-# /ProgramFiles/Settings and the plug-in in /ProgramFiles; then tapsim with a
-# report, the screen after each key and (for a plug-in that may stay) at the
-# end. Unless WYVEX_RUN_LENIENT,
-# the run fails when tapsim fails (a crash, a hang, bad input) or leaves keys
-# unplayed, or blocks are left after TAP_Exit; with WYVEX_RUN_EXPECT_EXIT also
-# when the plug-in has not called TAP_Exit or left OSD regions.
+# with the SDK's receiver data (model table, fonts) and the plug-in in
+# /ProgramFiles, the plug-in's files put on it by tapsim --install as on any
+# other run; then tapsim with a report, the screen after each key in steps/
+# and (for a plug-in that may stay) at the end in screen.png. With
+# WYVEX_RUN_GOLDEN the shots are compared with that folder's, or written
+# into it when the environment has WYVEX_UPDATE_GOLDEN=1. Unless
+# WYVEX_RUN_LENIENT, the run fails when tapsim fails (a crash, a hang, bad
+# input, a golden difference) or leaves keys unplayed, or blocks are left
+# after TAP_Exit; with WYVEX_RUN_EXPECT_EXIT also when the plug-in has not
+# called TAP_Exit or left OSD regions.
 cmake_minimum_required(VERSION 3.25)
 
 set(disk "${WYVEX_RUN_DIR}/disk")
@@ -16,11 +19,12 @@ file(MAKE_DIRECTORY "${settings}/Fonts")
 file(COPY "${WYVEX_RUN_DATA}/FirmwareTMS.dat" DESTINATION "${settings}")
 file(GLOB fonts "${WYVEX_RUN_DATA}/fonts/*.ufnt")
 file(COPY ${fonts} DESTINATION "${settings}/Fonts")
-if(WYVEX_RUN_FILES)
-  file(COPY ${WYVEX_RUN_FILES} DESTINATION "${settings}")
-endif()
 get_filename_component(tapName "${WYVEX_RUN_PLUGIN}" NAME)
 file(COPY "${WYVEX_RUN_PLUGIN}" DESTINATION "${disk}/ProgramFiles")
+set(install)
+foreach(file ${WYVEX_RUN_FILES})
+  list(APPEND install --install "${file}")
+endforeach()
 
 set(report "${WYVEX_RUN_DIR}/report.json")
 # The screen at the end only where the plug-in may still show something: once
@@ -29,25 +33,49 @@ set(endScreen)
 if(NOT WYVEX_RUN_EXPECT_EXIT)
   set(endScreen --png "${WYVEX_RUN_DIR}/screen.png")
 endif()
+set(golden)
+if(WYVEX_RUN_GOLDEN)
+  set(golden --compare "${WYVEX_RUN_GOLDEN}")
+  if("$ENV{WYVEX_UPDATE_GOLDEN}" STREQUAL "1")
+    list(APPEND golden --update-golden)
+  endif()
+endif()
 execute_process(
-  COMMAND "${WYVEX_RUN_TAPSIM}" --disk "${disk}" --report "${report}"
-    --png-dir "${WYVEX_RUN_DIR}/steps" ${endScreen}
+  COMMAND ${WYVEX_RUN_EMULATOR} "${WYVEX_RUN_TAPSIM}" --disk "${disk}" --report "${report}"
+    --png-dir "${WYVEX_RUN_DIR}/steps" ${endScreen} ${install} ${golden}
     ${WYVEX_RUN_ARGS} "${disk}/ProgramFiles/${tapName}"
   RESULT_VARIABLE rc)
-message(STATUS "tapsim: report ${report}, screenshots in ${WYVEX_RUN_DIR}/steps")
+set(where "screenshots in ${WYVEX_RUN_DIR}/steps")
+if(EXISTS "${report}")
+  set(where "report ${report}, ${where}")
+endif()
+if(NOT rc MATCHES "^[0-9]+$")
+  list(JOIN WYVEX_RUN_EMULATOR " " emulator)
+  message(FATAL_ERROR "tapsim could not run: ${rc} (${emulator} ${WYVEX_RUN_TAPSIM})")
+endif()
+if(WYVEX_RUN_EMULATOR)
+  list(GET WYVEX_RUN_EMULATOR 0 emulator)
+  get_filename_component(emulator "${emulator}" NAME)
+  message(STATUS "tapsim (the receiver's, under ${emulator}): ${where}")
+else()
+  message(STATUS "tapsim: ${where}")
+endif()
 if(WYVEX_RUN_LENIENT)
   return()
 endif()
-set(outcomes "" "an output file could not be written" "bad usage or input" "the plug-in crashed"
+set(outcomes "" "an output file could not be written" "bad usage or input (tapsim's message is above, nothing was run)" "the plug-in crashed"
   "power cut" "the plug-in hung" "blocks held after TAP_Exit" "no TAP_Exit, or more than one"
-  "a shot differs from its golden picture")
+  "a shot differs from its golden picture (WYVEX_UPDATE_GOLDEN=1 makes it the golden one)")
 if(NOT rc EQUAL 0)
   set(why "")
   if(rc MATCHES "^[1-8]$")
     list(GET outcomes ${rc} why)
     set(why ": ${why}")
   endif()
-  message(FATAL_ERROR "tapsim ended with ${rc}${why} (report ${report})")
+  if(EXISTS "${report}")
+    message(FATAL_ERROR "tapsim ended with ${rc}${why} (report ${report})")
+  endif()
+  message(FATAL_ERROR "tapsim ended with ${rc}${why}, and wrote no report")
 endif()
 
 file(READ "${report}" json)

@@ -56,6 +56,16 @@ static void FetchText(const char *language, const char *fallback, dword number, 
 	ResolveEscapes(text);
 }
 
+/* A text that starts with the selector 0x10 holds its three selector bytes: a
+ * bare 0x10 keeps NULs for the other two in its place, so that no reader of
+ * it runs on into the next text. */
+static dword StoredSize(const char *text)
+{
+	dword size = (dword)strlen(text) + 1;
+
+	return (byte)text[0] == 0x10 && size < 3 ? 3 : size;
+}
+
 /* Both passes fetch the same texts, so the block holds them exactly. */
 static int LoadTexts(const char *language, const char *fallback, dword count)
 {
@@ -70,7 +80,7 @@ static int LoadTexts(const char *language, const char *fallback, dword count)
 	for (i = 0; i < count; i++) {
 		LangStringPtr[i] = total;
 		FetchText(language, fallback, i, text);
-		total += (dword)strlen(text) + 1;
+		total += StoredSize(text);
 	}
 	LangStrings = (char *)TAP_MemAlloc_Chk("LangLoadStrings B", total);
 	if (!LangStrings) {

@@ -49,7 +49,7 @@ static byte SelectedTable(const byte *s, byte defaultTable)
 	if (s[0] >= 0x01 && s[0] <= 0x0B)
 		return s[0] + 4;
 	if (s[0] == 0x10)
-		return s[1] ? s[2] : defaultTable;
+		return s[2];
 	return defaultTable;
 }
 

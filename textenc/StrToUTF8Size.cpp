@@ -2,8 +2,9 @@
 
 #include "wyvex.h"
 
-/* Three bytes for each byte of the selector and of the text behind it, and the
- * NUL. */
+/* The selector 0x10 0x00 nn holds a zero byte, so strlen of such a text stops
+ * inside its selector while StrToUTF8 goes on behind it: the room a
+ * conversion needs must be counted from the text after the selector. */
 dword StrToUTF8Size(const char *source)
 {
 	const char *body;

@@ -61,7 +61,17 @@ static size_t Length(const char *s)
  * early in a long text costs no pass over the rest. */
 #define AHEAD 1024
 
-#if UINTPTR_MAX <= 0xFFFFFFFFu
+/* The word search takes a word's bytes from its low end, as they stand in
+ * memory only where the low byte comes first: it serves hosts with 64-bit
+ * words and that byte order, the skip search every other. */
+#if UINTPTR_MAX > 0xFFFFFFFFu && defined(__BYTE_ORDER__) &&                                        \
+        __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define WORD_SEARCH 1
+#else
+#define WORD_SEARCH 0
+#endif
+
+#if !WORD_SEARCH
 static byte AsciiUpper(byte c)
 {
 	return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
@@ -150,7 +160,7 @@ static const byte *CharByChar(const byte *text, const byte *search, size_t m)
 	return NULL;
 }
 
-#if UINTPTR_MAX > 0xFFFFFFFFu
+#if WORD_SEARCH
 /* With 64-bit words a word-at-a-time scan beats the skip search: each word
  * is tested for the text's NUL and for where two neighbouring bytes of the
  * search text stand side by side (the two before a last "=", which stands on
@@ -249,7 +259,7 @@ char *stricstr(const char *text, const char *search)
 	m = Length(search);
 	if ((byte)search[0] >= 0x80)
 		return (char *)CharByChar((const byte *)text, (const byte *)search, m);
-#if UINTPTR_MAX > 0xFFFFFFFFu
+#if WORD_SEARCH
 	return (char *)WordSearch((const byte *)text, (const byte *)search, m);
 #else
 	return (char *)Horspool((const byte *)text, (const byte *)search, m);

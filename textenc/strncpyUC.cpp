@@ -2,8 +2,8 @@
 
 #include "wyvex.h"
 
-/* The selector is copied as a block first, the text behind it as by strncpy;
- * a selector never reaches past the text's NUL. */
+/* The selector 0x10 0x00 nn holds a zero byte at which strncpy would stop, so
+ * the selector is copied as a block first. */
 char *strncpyUC(char *destination, const char *source, size_t n)
 {
 	size_t selector;

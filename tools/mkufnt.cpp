@@ -10,8 +10,15 @@
 // A few characters that the font lacks are drawn with stand-ins (combining
 // marks from their spacing forms, the no-break space from the blank).
 //
-//   mkufnt --size PX [--baseline ROWS] [--height ROWS] [--gamma G] [--verbose]
-//          [--check] FONT.ttf OUT.ufnt
+//   mkufnt --size PX [--chars LIST] [--text FILE] [--baseline ROWS]
+//          [--height ROWS] [--gamma G] [--verbose] [--check] FONT.ttf OUT.ufnt
+//
+// Without --chars or --text the font gets the repertoire below (every
+// character the layer's conversions produce). --chars takes code points and
+// ranges, "U+0E01-U+0E5B,0x20-0x7E,65" (hex with U+ or 0x, else decimal);
+// --text every character of a UTF-8 text file, line ends left out. Either
+// way the blank and the full stop are added, which the renderer's ellipsis
+// needs.
 //
 // --baseline is the number of rows above the baseline (default: one more than
 // the highest accent of the Latin-1 capitals, so that À to Ý keep a row of air
@@ -107,6 +114,7 @@ struct Glyph {
 };
 
 struct Options {
+	std::vector<Range> chars; // empty: the repertoire
 	int size = 0;
 	int baseline = -1;
 	int height = -1;
@@ -118,9 +126,86 @@ struct Options {
 
 [[noreturn]] void usage()
 {
-	std::fprintf(stderr, "usage: mkufnt --size PX [--baseline ROWS] [--height ROWS] "
-	                     "[--gamma G] [--verbose] [--check] FONT OUT.ufnt\n");
+	std::fprintf(stderr,
+	             "usage: mkufnt --size PX [--chars LIST] [--text FILE] [--baseline ROWS] "
+	             "[--height ROWS] [--gamma G] [--verbose] [--check] FONT OUT.ufnt\n");
 	std::exit(2);
+}
+
+[[noreturn]] void refuse(const std::string &what)
+{
+	std::fprintf(stderr, "mkufnt: %s\n", what.c_str());
+	std::exit(2);
+}
+
+uint32_t codePoint(const std::string &s, const std::string &list)
+{
+	std::string digits = s;
+	int base = 10;
+	if (s.size() > 2 && (s.compare(0, 2, "U+") == 0 || s.compare(0, 2, "u+") == 0 ||
+	                     s.compare(0, 2, "0x") == 0 || s.compare(0, 2, "0X") == 0))
+		digits = s.substr(2), base = 16;
+	char *end = nullptr;
+	unsigned long v = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, base);
+	if (digits.empty() || *end != '\0' || v > 0x10FFFF)
+		refuse("--chars: \"" + s + "\" in \"" + list + "\" is not a code point");
+	return uint32_t(v);
+}
+
+// "U+0E01-U+0E5B,0x20-0x7E,65"
+void addChars(const std::string &list, std::vector<Range> *chars)
+{
+	size_t at = 0;
+	while (at <= list.size()) {
+		size_t comma = list.find(',', at);
+		std::string item = list.substr(at, comma == std::string::npos ? comma : comma - at);
+		size_t dash = item.find('-');
+		Range r;
+		r.first = codePoint(item.substr(0, dash), list);
+		r.last = dash == std::string::npos ? r.first
+		                                   : codePoint(item.substr(dash + 1), list);
+		if (r.last < r.first)
+			refuse("--chars: the range \"" + item + "\" runs backwards");
+		chars->push_back(r);
+		if (comma == std::string::npos)
+			break;
+		at = comma + 1;
+	}
+}
+
+// Every character of a UTF-8 text file but its line ends.
+void addText(const std::string &path, std::vector<Range> *chars)
+{
+	FILE *f = std::fopen(path.c_str(), "rb");
+	if (!f)
+		refuse("--text: cannot read " + path);
+	std::string text;
+	int c;
+	while ((c = std::fgetc(f)) != EOF)
+		text += char(c);
+	std::fclose(f);
+	for (size_t i = 0; i < text.size();) {
+		unsigned char b = (unsigned char)text[i];
+		int n = b < 0x80         ? 1
+		        : (b >> 5) == 6  ? 2
+		        : (b >> 4) == 14 ? 3
+		        : (b >> 3) == 30 ? 4
+		                         : 0;
+		if (n == 0 || i + n > text.size())
+			refuse("--text: " + path + " is not UTF-8 (byte " + std::to_string(i) +
+			       ")");
+		uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+		for (int k = 1; k < n; k++) {
+			unsigned char t = (unsigned char)text[i + k];
+			if ((t >> 6) != 2)
+				refuse("--text: " + path + " is not UTF-8 (byte " +
+				       std::to_string(i) + ")");
+			cp = cp << 6 | (t & 0x3F);
+		}
+		if (cp != '\n' && cp != '\r')
+			chars->push_back({cp, cp});
+		i += size_t(n);
+	}
 }
 
 Options parseArgs(int argc, char **argv)
@@ -136,6 +221,10 @@ Options parseArgs(int argc, char **argv)
 		};
 		if (a == "--size")
 			o.size = std::atoi(value());
+		else if (a == "--chars")
+			addChars(value(), &o.chars);
+		else if (a == "--text")
+			addText(value(), &o.chars);
 		else if (a == "--baseline")
 			o.baseline = std::atoi(value());
 		else if (a == "--height")
@@ -155,6 +244,10 @@ Options parseArgs(int argc, char **argv)
 		usage();
 	o.input = rest[0];
 	o.output = rest[1];
+	if (!o.chars.empty()) {
+		o.chars.push_back({' ', ' '});
+		o.chars.push_back({'.', '.'});
+	}
 	return o;
 }
 
@@ -350,19 +443,28 @@ int main(int argc, char **argv)
 		return 1;
 	}
 
+	// Each code point once, in order.
+	std::vector<uint32_t> wanted;
+	if (o.chars.empty())
+		o.chars.assign(std::begin(kRepertoire), std::end(kRepertoire));
+	for (const Range &r : o.chars)
+		for (uint32_t cp = r.first; cp <= r.last; cp++)
+			wanted.push_back(cp);
+	std::sort(wanted.begin(), wanted.end());
+	wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+
 	std::vector<Glyph> glyphs;
-	for (const Range &r : kRepertoire)
-		for (uint32_t cp = r.first; cp <= r.last; cp++) {
-			Glyph g;
-			if (!renderGlyph(face, cp, 0, &g))
-				continue;
-			cropInk(&g);
-			fitAdvance(face, &g);
-			// A mark without ink would be an empty bitmap of width 0.
-			if (g.inkW == 0 && (g.width == 0 || rendererMark(cp)))
-				continue;
-			glyphs.push_back(std::move(g));
-		}
+	for (uint32_t cp : wanted) {
+		Glyph g;
+		if (!renderGlyph(face, cp, 0, &g))
+			continue;
+		cropInk(&g);
+		fitAdvance(face, &g);
+		// A mark without ink would be an empty bitmap of width 0.
+		if (g.inkW == 0 && (g.width == 0 || rendererMark(cp)))
+			continue;
+		glyphs.push_back(std::move(g));
+	}
 	int ascender = int((face->size->metrics.ascender + 32) >> 6);
 	FT_Done_Face(face);
 	FT_Done_FreeType(lib);
@@ -435,11 +537,12 @@ int main(int argc, char **argv)
 	int capTop, capBottom, xTop, xBottom;
 	inkRows(find('H'), height, &capTop, &capBottom);
 	inkRows(find('x'), height, &xTop, &xBottom);
-	std::printf(
-	        "%s: %zu glyphs, %d px, cell %d rows, baseline %d; H rows %d..%d, x rows "
-	        "%d..%d; %d marks, %d widened, %d cut at the top, %d at the bottom, %zu bytes\n",
-	        o.output.c_str(), glyphs.size(), o.size, height, baseline, capTop, capBottom, xTop,
-	        xBottom, st.marks, st.widened, st.clippedTop, st.clippedBottom, bytes.size());
+	std::printf("%s: %zu glyphs, %d px, cell %d rows, baseline %d; H rows %d..%d, x rows "
+	            "%d..%d; %d marks, %d widened, %d cut at the top, %d at the bottom, %zu "
+	            "bytes\n",
+	            o.output.c_str(), glyphs.size(), o.size, height, baseline, capTop, capBottom,
+	            xTop, xBottom, st.marks, st.widened, st.clippedTop, st.clippedBottom,
+	            bytes.size());
 	if (o.verbose)
 		for (const Glyph &g : glyphs) {
 			int top = baseline - g.inkTop, bottom = top + g.inkH - 1;

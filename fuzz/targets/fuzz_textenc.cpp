@@ -146,6 +146,9 @@ void checkCopy(const char *src, size_t n)
 		FUZZ_CHECK(std::memcmp(dst, src, copied) == 0, "the text is copied");
 		for (size_t i = copied; i < n; i++)
 			FUZZ_CHECK(dst[i] == 0, "padding at %zu", i);
+	} else if (selector > 0) {
+		size_t block = selector < n ? selector : n;
+		FUZZ_CHECK(std::memcmp(dst, src, block) == 0, "the selector is copied as a block");
 	}
 	std::free(dst);
 }

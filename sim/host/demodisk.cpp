@@ -68,16 +68,21 @@ bool layOut(const fs::path &root, const fs::path &data, const std::string &plugi
 
 } // namespace
 
-// An installed tapsim (bin/ beside share/wyvex/data) uses its own data; one
-// run from the build tree uses the repository's.
+// An installed tapsim (bin/ beside share/wyvex/data, or the receiver's in
+// lib/mipsel/bin/ of the SDK) uses its own data; one run from the build tree
+// uses the repository's.
 static std::string findDataDir()
 {
 	std::error_code ec;
 	fs::path self = fs::read_symlink("/proc/self/exe", ec);
 	if (!ec) {
-		fs::path installed = self.parent_path().parent_path() / "share" / "wyvex" / "data";
-		if (fs::is_directory(installed, ec))
-			return installed.string();
+		fs::path up = self.parent_path();
+		for (int level = 0; level < 3 && up.has_parent_path(); level++) {
+			up = up.parent_path();
+			fs::path installed = up / "share" / "wyvex" / "data";
+			if (fs::is_directory(installed, ec))
+				return installed.string();
+		}
 	}
 	return SIM_DATA_DIR;
 }

@@ -2,6 +2,7 @@
 // header records, hands it the entry record and then delivers events through
 // the running TAP's slot in the TAP table.
 #include <dlfcn.h>
+#include <elf.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,41 @@ namespace
 {
 
 constexpr char kMagic[] = "TFAPMIPS";
+
+#if defined(__x86_64__)
+constexpr unsigned kHostMachine = EM_X86_64;
+#elif defined(__i386__)
+constexpr unsigned kHostMachine = EM_386;
+#elif defined(__aarch64__)
+constexpr unsigned kHostMachine = EM_AARCH64;
+#elif defined(__mips__)
+constexpr unsigned kHostMachine = EM_MIPS;
+#else
+#error "tapsim needs the ELF machine number of this processor"
+#endif
+constexpr unsigned char kHostClass = sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kHostData =
+        __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+
+std::string machineName(unsigned machine, unsigned char elfClass, unsigned char data)
+{
+	std::string bits = elfClass == ELFCLASS64 ? "64-bit" : "32-bit";
+	switch (machine) {
+	case EM_X86_64:
+		return "x86-64";
+	case EM_386:
+		return "32-bit x86";
+	case EM_AARCH64:
+		return "64-bit ARM";
+	case EM_ARM:
+		return "32-bit ARM";
+	case EM_MIPS:
+		return bits + " MIPS " +
+		       (data == ELFDATA2LSB ? "little-endian (mipsel)" : "big-endian");
+	default:
+		return bits + " ELF machine " + std::to_string(machine);
+	}
+}
 constexpr uint32_t kHeaderValue = 16;
 
 struct Plugin {
@@ -67,7 +103,7 @@ bool checkFile(const std::string &path, std::string *why)
 		return false;
 	}
 	std::ifstream in(path, std::ios::binary);
-	unsigned char ident[18] = {};
+	unsigned char ident[20] = {};
 	in.read((char *)ident, sizeof ident);
 	if (in.gcount() < (std::streamsize)sizeof ident || std::memcmp(ident, "\177ELF", 4) != 0) {
 		*why = "not an ELF shared object";
@@ -77,6 +113,22 @@ bool checkFile(const std::string &path, std::string *why)
 	unsigned type = ident[5] == 2 ? (ident[16] << 8 | ident[17]) : (ident[17] << 8 | ident[16]);
 	if (type != 3) {
 		*why = "an ELF file but not a shared object";
+		return false;
+	}
+	// A plug-in built for another processor (the receiver's, say) cannot be
+	// loaded here; say which build and which tapsim it is for.
+	unsigned machine =
+	        ident[5] == 2 ? (ident[18] << 8 | ident[19]) : (ident[19] << 8 | ident[18]);
+	if (machine != kHostMachine || ident[4] != kHostClass) {
+		*why = std::string("built for ") + machineName(machine, ident[4], ident[5]) +
+		       ", but this tapsim runs plug-ins for " +
+		       machineName(kHostMachine, kHostClass, kHostData) +
+		       (machine == EM_MIPS
+		                ? ": this is the receiver build's file; run the simulator "
+		                  "build's (configured without the receiver toolchain file), "
+		                  "or this file in the mipsel tapsim under qemu-mipsel (ctest "
+		                  "in the receiver build does)"
+		                : "");
 		return false;
 	}
 	return true;

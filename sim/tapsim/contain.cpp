@@ -308,12 +308,42 @@ std::string jsonWarnings()
 	return out + (warnings.empty() ? "]" : "\n  ]");
 }
 
+// A reload starts the receiver afresh, but --power-cut, --fail and
+// --fail-alloc name calls of the whole run, counted from its start: the calls
+// of the starts before the running one are kept here, and after each reset
+// every fault that has not come yet is armed again with what is left of it.
+struct RunCalls {
+	int file = 0;              // host file calls
+	int op[kFileOpKinds] = {}; // of each operation --fail names
+	long alloc = 0;            // TAP_MemAlloc calls
+} before;
+
+// The calls of the run so far, the running start's with them.
+RunCalls runCalls()
+{
+	RunCalls all = before;
+	all.file += sim::fileCalls();
+	for (int i = 0; i < kFileOpKinds; i++)
+		all.op[i] += sim::fileOpCalls(kFileOps[i]);
+	all.alloc += sim::mem().allocCalls;
+	return all;
+}
+
+std::string jsonFileOpCalls(const RunCalls &calls)
+{
+	std::string out = "{";
+	for (int i = 0; i < kFileOpKinds; i++)
+		out += (i ? ", " : "") + json(kFileOpNames[i]) + ": " + std::to_string(calls.op[i]);
+	return out + "}";
+}
+
 // The receiver's state for the final message, at the end of the run or
 // where a power cut stopped it.
 std::string finalRecord(int mainResult, long events, const std::vector<std::string> &unplayed)
 {
 	sim::MemStats mem = sim::mem();
-	int cut = sim::powerCut();
+	RunCalls calls = runCalls();
+	int cut = sim::powerCut() ? before.file + sim::powerCut() : 0;
 	std::string fin = record({"main",        std::to_string(mainResult),
 	                          "events",      std::to_string(events),
 	                          "exited",      sim::exited() ? "1" : "0",
@@ -327,7 +357,9 @@ std::string finalRecord(int mainResult, long events, const std::vector<std::stri
 	for (const std::string &k : unplayed)
 		fin += record({"unplayed", k});
 	fin += record({"field", "globals", jsonGlobals()});
-	fin += record({"field", "file_calls", std::to_string(sim::fileCalls())});
+	fin += record({"field", "file_calls", std::to_string(calls.file)});
+	fin += record({"field", "file_op_calls", jsonFileOpCalls(calls)});
+	fin += record({"field", "alloc_calls", std::to_string(calls.alloc)});
 	fin += record({"field", "power_cut", cut ? std::to_string(cut) : "null"});
 	fin += record({"field", "host_warnings", jsonWarnings()});
 	return fin;
@@ -344,18 +376,33 @@ std::string finalRecord(int mainResult, long events, const std::vector<std::stri
 	_exit(0);
 }
 
+int opIndex(sim::FileOp op)
+{
+	for (int i = 0; i < kFileOpKinds; i++)
+		if (kFileOps[i] == op)
+			return i;
+	return 0;
+}
+
+// After a reset: each fault of the run that has not come yet.
+void armFaults(const Options &o)
+{
+	if (o.failAlloc > before.alloc)
+		sim::failAlloc(int(o.failAlloc - before.alloc));
+	for (const FileFault &f : o.failFile)
+		if (f.nth > before.op[opIndex(f.op)])
+			sim::failFileOp(f.op, f.nth - before.op[opIndex(f.op)]);
+	if (o.powerCut > before.file)
+		sim::setPowerCut(o.powerCut - before.file, onPowerCut, nullptr);
+}
+
 [[noreturn]] void child(const Options &o, const sim::Config &cfg, const std::string &logPath,
                         std::uintmax_t logStart)
 {
 	installHandlers();
 	sim::listenConsole(onConsole);
 	sim::reset(cfg);
-	if (o.failAlloc)
-		sim::failAlloc(o.failAlloc);
-	for (const FileFault &f : o.failFile)
-		sim::failFileOp(f.op, f.nth);
-	if (o.powerCut)
-		sim::setPowerCut(o.powerCut, onPowerCut, nullptr);
+	armFaults(o);
 	LogTail log{logPath, logStart};
 
 	sim::PluginInfo info;
@@ -403,7 +450,9 @@ std::string finalRecord(int mainResult, long events, const std::vector<std::stri
 		writePng(file + ".png");
 	};
 	hooks.reload = [&]() {
-		if (reloadPlugin(o.plugin, cfg, &info, &error))
+		before = runCalls();
+		if (reloadPlugin(
+		            o.plugin, cfg, [&]() { armFaults(o); }, &info, &error))
 			return true;
 		std::fprintf(stderr, "tapsim: reload: %s\n", error.c_str());
 		return false;

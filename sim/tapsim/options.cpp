@@ -50,6 +50,13 @@ void civilFromDays(long z, int *y, int *m, int *d)
 
 const long kMjdEpoch = daysFromCivil(1858, 11, 17);
 
+const char *const kFileOpNames[kFileOpKinds] = {"open",  "read",   "write",  "seek", "len",
+                                                "exist", "delete", "create", "chdir"};
+const sim::FileOp kFileOps[kFileOpKinds] = {
+        sim::FileOp::Open,   sim::FileOp::Read,   sim::FileOp::Write,
+        sim::FileOp::Seek,   sim::FileOp::Len,    sim::FileOp::Exist,
+        sim::FileOp::Delete, sim::FileOp::Create, sim::FileOp::ChangeDir};
+
 namespace
 {
 
@@ -64,6 +71,10 @@ const char kUsage[] =
         "The receiver:\n"
         "  --disk DIR            the receiver's disk; a folder that does not exist yet is laid\n"
         "                        out as the demo disk (default: demo-disk next to tapsim)\n"
+        "  --install FILE        put FILE on the disk before the run, over one of that name\n"
+        "                        (repeatable): a .ufnt font into /ProgramFiles/Settings/Fonts,\n"
+        "                        a .tap into /ProgramFiles, anything else into\n"
+        "                        /ProgramFiles/Settings (language files, settings)\n"
         "  --data DIR            data folder the demo disk is laid out from (default: the\n"
         "                        repository's data folder); it must hold DST.ini,\n"
         "                        Chronavel.lng, FirmwareTMS.dat and fonts/*.ufnt\n"
@@ -88,7 +99,10 @@ const char kUsage[] =
         "                        --disk is the next boot\n"
         "  --fail-alloc N        the Nth TAP_MemAlloc of the run fails (default: none)\n"
         "  --fail OP:N           the Nth host file call OP of the run fails (repeatable); OP is\n"
-        "                        open, read, write, seek, len, exist, delete, create or chdir\n"
+        "                        open, read, write, seek, len, exist, delete, create or chdir;\n"
+        "                        these three count the calls of the whole run, from its start\n"
+        "                        over every reload (the report's file_calls, file_op_calls\n"
+        "                        and alloc_calls)\n"
         "\n"
         "The keys:\n"
         "  --keys \"Right Down Ok\" remote keys to press: names or raw hex codes (0x10048)\n"
@@ -130,12 +144,6 @@ const char kUsage[] =
         "  6 blocks held after TAP_Exit (--fail-on-leak); 7 no TAP_Exit, or more than one\n"
         "  (--expect-exit); 8 a shot differs from its golden picture (--compare). When\n"
         "  several apply, the first of 3, 4, 5, 1, 8, 6, 7 in this order.\n";
-
-const char *const kFileOpNames[] = {"open",  "read",   "write",  "seek", "len",
-                                    "exist", "delete", "create", "chdir"};
-const sim::FileOp kFileOps[] = {sim::FileOp::Open,   sim::FileOp::Read,   sim::FileOp::Write,
-                                sim::FileOp::Seek,   sim::FileOp::Len,    sim::FileOp::Exist,
-                                sim::FileOp::Delete, sim::FileOp::Create, sim::FileOp::ChangeDir};
 
 [[noreturn]] void usageError(const std::string &message)
 {
@@ -377,6 +385,10 @@ Options parseArgs(int argc, char **argv)
 			o.disk = next();
 			if (o.disk.empty())
 				usageError("--disk needs a folder");
+		} else if (arg == "--install") {
+			o.install.push_back(next());
+			if (o.install.back().empty())
+				usageError("--install needs a file");
 		} else if (arg == "--data") {
 			o.data = next();
 		} else if (arg == "--now") {

@@ -83,7 +83,8 @@ void advanceClock(long seconds)
 
 } // namespace
 
-bool reloadPlugin(const std::string &path, const sim::Config &cfg, sim::PluginInfo *info,
+bool reloadPlugin(const std::string &path, const sim::Config &cfg,
+                  const std::function<void()> &afterReset, sim::PluginInfo *info,
                   std::string *error)
 {
 	word mjd = 0;
@@ -94,6 +95,8 @@ bool reloadPlugin(const std::string &path, const sim::Config &cfg, sim::PluginIn
 	int y = 0, mo = 0, d = 0;
 	civilFromDays(long(mjd) + kMjdEpoch, &y, &mo, &d);
 	sim::setNow(y, mo, d, h, m, s);
+	if (afterReset)
+		afterReset();
 	return sim::loadPlugin(path, info, error);
 }
 

@@ -3,6 +3,7 @@
 // outputs; the exit code says what became of it.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,43 @@ void checkData(const std::string &data)
 	}
 	if (!missing.empty())
 		refuse("--data " + data + ": missing" + missing);
+}
+
+// Where --install puts a file on the receiver's disk.
+fs::path installFolder(const fs::path &file)
+{
+	std::string ext = file.extension().string();
+	for (char &c : ext)
+		c = char(std::tolower((unsigned char)c));
+	if (ext == ".ufnt")
+		return "ProgramFiles/Settings/Fonts";
+	if (ext == ".tap")
+		return "ProgramFiles";
+	return "ProgramFiles/Settings";
+}
+
+void checkInstall(const std::vector<std::string> &files)
+{
+	std::error_code ec;
+	for (const std::string &f : files)
+		if (!fs::is_regular_file(f, ec))
+			refuse("--install " + f + ": no such file");
+}
+
+// The plug-in's own files, on a new disk and an existing one alike, so that
+// every run finds what the receiver would.
+void installFiles(const std::vector<std::string> &files, const std::string &disk)
+{
+	for (const std::string &f : files) {
+		std::error_code ec;
+		fs::path dir = fs::path(disk) / installFolder(f);
+		fs::create_directories(dir, ec);
+		fs::copy_file(f, dir / fs::path(f).filename(), fs::copy_options::overwrite_existing,
+		              ec);
+		if (ec)
+			refuse("--install " + f + ": cannot copy it to " + dir.string() + ": " +
+			       ec.message());
+	}
 }
 
 // Key names stand for keys of the receiver's remote control: on a model with
@@ -191,6 +229,7 @@ int runChecked(const Options &o)
 	std::error_code ec;
 	if (!o.data.empty())
 		checkData(o.data);
+	checkInstall(o.install);
 	if (!o.png.empty())
 		checkOutputFile("--png", o.png);
 	if (!o.report.empty())
@@ -216,6 +255,7 @@ int runChecked(const Options &o)
 	} else if (!fs::is_directory(o.disk, ec)) {
 		refuse("--disk " + o.disk + " is not a folder");
 	}
+	installFiles(o.install, o.disk);
 	if (!o.pngDir.empty())
 		removeOldShots(o.pngDir);
 

@@ -36,6 +36,11 @@ struct Step {
 	std::string label;
 };
 
+// The host file calls --fail names, in the order of its help.
+constexpr int kFileOpKinds = 9;
+extern const char *const kFileOpNames[kFileOpKinds];
+extern const sim::FileOp kFileOps[kFileOpKinds];
+
 struct FileFault {
 	sim::FileOp op;
 	int nth;
@@ -50,6 +55,7 @@ struct Options {
 	bool window = false, nowGiven = false;
 	int scale = 1;
 	std::string record;
+	std::vector<std::string> install; // --install: files put on the disk before the run
 	int tolerance = 0;
 	int failAlloc = 0;
 	std::vector<FileFault> failFile;
@@ -107,8 +113,10 @@ struct Played {
 Played play(const PlayHooks &hooks);
 // Ends the running plug-in the way the firmware does (its regions, memory and
 // files taken back) and loads the file again on the same disk, the clock
-// where it was; false with the reason when the file does not load.
-bool reloadPlugin(const std::string &path, const sim::Config &cfg, sim::PluginInfo *info,
+// where it was; afterReset runs on the fresh receiver before the load. False
+// with the reason when the file does not load.
+bool reloadPlugin(const std::string &path, const sim::Config &cfg,
+                  const std::function<void()> &afterReset, sim::PluginInfo *info,
                   std::string *error);
 
 // ---- The window -----------------------------------------------------------

@@ -83,6 +83,22 @@ TEST_F(Loader, RefusesFilesThatAreNotPlugins)
 	TempDir tmp;
 	fs::create_directory(tmp / "folder.tap");
 	writeFile(tmp / "short.tap", "\177EL");
+	// The header of a shared object for the other side: the receiver's
+	// processor here, and this machine's on the receiver's.
+#ifdef __mips__
+	const char foreign[20] = {'\177', 'E', 'L', 'F', 2, 1, 1, 0, 0,  0,
+	                          0,      0,   0,   0,   0, 0, 3, 0, 62, 0};
+	const std::string kForeignSays =
+	        "built for x86-64, but this tapsim runs plug-ins for 32-bit MIPS";
+#else
+	const char foreign[20] = {'\177', 'E', 'L', 'F', 1, 1, 1, 0, 0, 0,
+	                          0,      0,   0,   0,   0, 0, 3, 0, 8, 0};
+	const std::string kForeignSays =
+	        "built for 32-bit MIPS little-endian (mipsel), but this tapsim runs plug-ins for "
+	        "x86-64: this is the receiver build's file";
+#endif
+	writeFile(tmp / "foreign.tap",
+	          std::string(foreign, sizeof foreign) + std::string(64, '\0'));
 	struct Case {
 		std::string file, says;
 	} cases[] = {
@@ -93,6 +109,7 @@ TEST_F(Loader, RefusesFilesThatAreNotPlugins)
 	        {tmp / "short.tap", "not an ELF shared object"},
 	        {tmp / "missing.tap", "No such file"},
 	        {tmp / "folder.tap", "not a regular file"},
+	        {tmp / "foreign.tap", kForeignSays},
 	};
 	for (const Case &c : cases) {
 		sim::reset(sim::Config());

@@ -113,4 +113,74 @@ TEST_F(TapsimHost, PowerCutEndsTheRunAndTheNextBootFindsAWholeFile)
 	EXPECT_TRUE(sawOld && sawNew);
 }
 
+// --power-cut, --fail and --fail-alloc name calls of the whole run, counted
+// from its start over every reload, as file_calls, file_op_calls and
+// alloc_calls count them. The first open and the first allocation of a start
+// are the receiver model table's: when either fails, the zone line says
+// "Unknown" for that start.
+TEST_F(TapsimHost, FaultsStayArmedOverAReloadCountedFromTheRunsStart)
+{
+	fs::path report = base / "report.json";
+	struct Calls {
+		int file, open, alloc;
+	};
+	auto calls = [&]() {
+		return Calls{std::stoi(field(report, "r['file_calls']")),
+		             std::stoi(field(report, "r['file_op_calls']['open']")),
+		             std::stoi(field(report, "r['alloc_calls']"))};
+	};
+	auto zone = [&]() { return field(report, "r['globals']['fwDSTZone']"); };
+	// Two starts on one disk, one run each: the same as one run with a reload.
+	fs::path twice = base / "twice";
+	ASSERT_EQ(
+	        tapsim({"--disk", twice, "--keys", "Down", "--report", report, PLUGIN_PATH}).status,
+	        0);
+	const Calls first = calls();
+	const std::string known = zone();
+	ASSERT_NE(known, "\"Unknown\"");
+	ASSERT_EQ(
+	        tapsim({"--disk", twice, "--keys", "Down", "--report", report, PLUGIN_PATH}).status,
+	        0);
+	const Calls second = calls();
+	int disks = 0;
+	auto run = [&](std::vector<std::string> fault) {
+		std::vector<std::string> args = {
+		        "--disk",   (base / ("d" + std::to_string(disks++))),
+		        "--keys",   "Down reload Down",
+		        "--report", report};
+		args.insert(args.end(), fault.begin(), fault.end());
+		args.push_back(PLUGIN_PATH);
+		return tapsim(args);
+	};
+
+	ASSERT_EQ(run({}).status, 0);
+	Calls both = calls();
+	EXPECT_EQ(both.file, first.file + second.file);
+	EXPECT_EQ(both.open, first.open + second.open);
+	EXPECT_EQ(both.alloc, first.alloc + second.alloc);
+	EXPECT_EQ(zone(), known);
+
+	const struct {
+		std::string option, afterReload, inFirst;
+	} faults[] = {
+	        {"--fail-alloc", std::to_string(first.alloc + 1), "1"},
+	        {"--fail", "open:" + std::to_string(first.open + 1), "open:1"},
+	};
+	for (const auto &f : faults) {
+		SCOPED_TRACE(f.option + " " + f.afterReload);
+		ASSERT_EQ(run({f.option, f.afterReload}).status, 0);
+		EXPECT_EQ(zone(), "\"Unknown\"");
+		// A fault that came in the first start does not come again.
+		ASSERT_EQ(run({f.option, f.inFirst}).status, 0);
+		EXPECT_EQ(zone(), known);
+	}
+	for (int cut : {first.file + 1, first.file + second.file}) {
+		SCOPED_TRACE(cut);
+		Ran r = run({"--power-cut", std::to_string(cut)});
+		EXPECT_EQ(r.status, 4) << r.err;
+		EXPECT_EQ(field(report, "r['power_cut']"), std::to_string(cut));
+		EXPECT_EQ(field(report, "r['file_calls']"), std::to_string(cut));
+	}
+}
+
 } // namespace

@@ -159,6 +159,8 @@ TEST(Tapsim, RefusesBadCommandLinesWithExitCode2)
 	        {{"--keys", "Down Rigth"}, "unknown key \"Rigth\": did you mean Right?"},
 	        {{"--keys", "pageup okk"}, "did you mean Ok?"},
 	        {{"--keys", "Zebra"}, "unknown key \"Zebra\" (see --help)"},
+	        {{"--install", tmp / "none.lng"},
+	         "--install " + tmp / "none.lng" + ": no such file"},
 	        {{"--fail", "open"}, "\"open\" is not OP:N"},
 	        {{"--fail", "rename:1"}, "is not OP:N with OP one of open read"},
 	        {{"--fail", "open:0"}, "--fail open"},
@@ -510,3 +512,23 @@ TEST(Tapsim, ComparesEachShotWithItsGoldenPicture)
 }
 
 } // namespace
+
+// --install puts the plug-in's own files in their folders, on a disk made
+// for the run and on one kept from an earlier run alike, over older copies.
+TEST(Tapsim, InstallPutsFilesInTheirFoldersOnEveryDisk)
+{
+	TempDir tmp;
+	writeFile(tmp / "Mine.lng", "en_000=One\r\n");
+	writeFile(tmp / "Mine.ufnt", "UFNT");
+	for (int run = 0; run < 2; run++) {
+		if (run == 1)
+			writeFile(tmp / "Mine.lng", "en_000=Two\r\n");
+		Result r = tapsim({"--disk", tmp / "disk", "--install", tmp / "Mine.lng",
+		                   "--install", tmp / "Mine.ufnt", "--keys", "Exit Ok"},
+		                  tmp);
+		ASSERT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(readFile(tmp / "disk/ProgramFiles/Settings/Mine.lng"),
+		          run == 0 ? "en_000=One\r\n" : "en_000=Two\r\n");
+		EXPECT_EQ(readFile(tmp / "disk/ProgramFiles/Settings/Fonts/Mine.ufnt"), "UFNT");
+	}
+}

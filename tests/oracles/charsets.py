@@ -7,8 +7,10 @@ Writes charsets.inc with
                         and 12 unused); part 7 as its 1987 edition
   kISO6937[96]          the broadcast form of ISO 6937
   kAccentPairs[53]      accent byte, base letter, composed letter as UTF-8
-  kStrCases[]           8-bit strings with the table they select and their
-                        expected UTF-8 conversion
+  kStrCases[]           8-bit strings with the selector that names their table
+                        (every part through 0x10 0x00 N), their expected UTF-8
+                        conversion and whether they hold 8-bit and UTF-8
+                        characters
 """
 import codecs
 import ctypes
@@ -135,6 +137,7 @@ def random_case(rng, table, pairs):
     expected = bytearray()
     visible = True
     converted = False
+    has_ansi = has_utf = False
     prev_lead = False
     for _ in range(rng.randint(1, 24)):
         kind = rng.choice(["ascii", "8bit", "8bit", "8bit", "utf8"] +
@@ -148,12 +151,14 @@ def random_case(rng, table, pairs):
         elif kind == "utf8":
             seq = random_utf8(rng)
             data += seq
+            has_utf = True
             if visible:
                 expected += seq
             prev_lead = False
         elif kind == "pair":
             accent, base, text = rng.choice(pairs)
             data += bytes([accent, base])
+            has_ansi = True
             if visible:
                 expected += text.encode("utf-8")
             converted = True
@@ -167,6 +172,7 @@ def random_case(rng, table, pairs):
                     continue
                 break
             data.append(b)
+            has_ansi = has_ansi or b >= 0xA0
             ch = table_char(table, b)
             if ch is None:
                 visible = False   # an unassigned byte writes NUL
@@ -174,7 +180,7 @@ def random_case(rng, table, pairs):
                 expected += ch.encode("utf-8")
             converted = True
             prev_lead = b >= 0xC0
-    return bytes(data), bytes(expected), converted
+    return bytes(data), bytes(expected), converted, has_ansi, has_utf
 
 
 def selector_forms(rng, table):
@@ -183,9 +189,9 @@ def selector_forms(rng, table):
     if 5 <= table <= 15:
         forms.append((bytes([table - 4]), rng.randint(0, 255)))
     if table != 0:
-        # A NUL as the second byte would end the text there.
-        forms.append((bytes([0x10, rng.choice([1, rng.randint(1, 255)]), table]),
-                      rng.randint(0, 255)))
+        # The real form holds a NUL as its second byte; the byte is ignored.
+        forms.append((bytes([0x10, 0, table]), rng.randint(0, 255)))
+        forms.append((bytes([0x10, rng.randint(1, 255), table]), rng.randint(0, 255)))
     plain = [b for b in range(0x0C, 0x1F) if b not in (0x10, 0x15)]
     forms.append((bytes([rng.choice(plain)]), table))
     forms.append((bytes([0x1F, rng.randint(1, 255)]), table))
@@ -220,17 +226,18 @@ def main():
 
     # Tables 12 and 17 up use ISO 6937 without accent composition.
     tables = list(range(17)) + [17, 100, 255]
-    out.append("struct StrCase { const char *source; int sourceLength; int defaultTable; "
-               "const char *expected; int converted; int table; };\n")
+    out.append("struct StrCase { const char *source; int sourceLength; int selectorLength; "
+               "int defaultTable; const char *expected; int converted; int table; "
+               "int hasAnsi, hasUTF; };\n")
     out.append("static const StrCase kStrCases[] = {\n")
     for table in tables:
         for _ in range(12):
-            data, expected, converted = random_case(rng, table, pairs)
+            data, expected, converted, has_ansi, has_utf = random_case(rng, table, pairs)
             for selector, default in selector_forms(rng, table):
                 source = selector + data
-                out.append("\t{%s, %d, %d, %s, %d, %d},\n" % (
-                    c_string(source), len(source), default, c_string(expected),
-                    int(converted), table))
+                out.append("\t{%s, %d, %d, %d, %s, %d, %d, %d, %d},\n" % (
+                    c_string(source), len(source), len(selector), default,
+                    c_string(expected), int(converted), table, int(has_ansi), int(has_utf)))
     out.append("};\n")
 
     with open(sys.argv[1], "w") as f:

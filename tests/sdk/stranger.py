@@ -9,10 +9,17 @@ SDK on CMake's path and a bare environment:
 
 - natively: the build, its tapsim test (hello.keys), and the run's report, disk and screenshots
   are checked: the menu was shown, the count saved in Hello.ini, the plug-in exited, nothing
-  leaked, and no file of the build names our tree;
+  leaked, and no file of the build (nor the SDK's layer) names our tree; examples/toggles
+  likewise: its own line drawn over the menu stays through the cursor keys, its switches are
+  saved, its golden pictures hold and are renewed on request, its German test finds the
+  language file, and its own check waits for the run (a CTest fixture); a tapsim that cannot
+  run is named as such; a font made with wyvex-mkufnt draws in tapsim;
 - with --mipsel-tree, also for the receiver with the SDK's toolchain file: the build links
   Hello.tap and passes the release check (only the listed host operations, only libc.so.0 and
-  libdl.so.0, exact header records), and the checker run once more by hand agrees.
+  libdl.so.0, exact header records), and the checker run once more by hand agrees; the
+  receiver build of toggles runs its tests on the receiver's file in the SDK's mipsel tapsim
+  under qemu-mipsel, installs every file the receiver needs, and the native tapsim refuses
+  the receiver's file naming the build it is for.
 """
 import argparse
 import json
@@ -126,6 +133,12 @@ def check_native(sdk, work, source):
         commands = f.read()
     if source in commands:
         raise Failure("the plug-in's build names our tree %s" % source)
+    for lib in ("host", "mipsel"):
+        path = os.path.join(sdk, "lib", lib, "libwyvex.a")
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                if source.encode() in f.read():
+                    raise Failure("the SDK's %s names our tree %s" % (path, source))
 
     run_dir = os.path.join(build, "tapsim-tests", "hello_save")
     with open(os.path.join(run_dir, "report.json"), encoding="utf-8") as f:
@@ -184,8 +197,254 @@ def check_native(sdk, work, source):
     if r.returncode == 0 or "blocks held after TAP_Exit" not in r.stdout:
         sys.stdout.write(r.stdout)
         raise Failure("the tapsim test of a plug-in that leaks passed")
+    # The same plug-in crashing two calls deep: the report shows both frames
+    # (the simulator build keeps its unwind tables).
+    crashy = os.path.join(work, "crashy")
+    shutil.copytree(hello, crashy, ignore=shutil.ignore_patterns("build*"))
+    source = os.path.join(crashy, "Hello.cpp")
+    with open(source) as f:
+        text = f.read()
+    entry = 'extern "C" dword TAP_EventHandler(word event, dword param1, dword param2)\n{\n'
+    text = text.replace(entry, "__attribute__((noinline)) static void writeThroughNull("
+                        "volatile int *p)\n{\n\t*p = 1;\n}\n\n" + entry +
+                        "\tif (event == EVT_KEY && param1 == RKEY_Blue)\n"
+                        "\t\twriteThroughNull(0);\n")
+    with open(source, "w") as f:
+        f.write(text)
+    build = os.path.join(crashy, "build")
+    run(["cmake", "-S", crashy, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
+    run(["cmake", "--build", build], env=env)
+    report = os.path.join(work, "crash.json")
+    subprocess.run([os.path.join(sdk, "bin", "tapsim"), "--disk", os.path.join(work, "crash-disk"),
+                    "--keys", "Blue", "--report", report, os.path.join(build, "Hello.tap")],
+                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as f:
+        frames = (json.load(f).get("crashed") or {}).get("backtrace") or []
+    if len(frames) < 2 or "writeThroughNull" not in frames[0] or \
+            not any("TAP_EventHandler" in frame for frame in frames[1:]):
+        raise Failure("the crash report shows the frames %s" % frames)
     print("native: Hello.tap built with the SDK alone; menu shown, Count=1 saved, exited, "
-          "nothing leaked; a plug-in that leaks fails its tapsim test")
+          "nothing leaked; a plug-in that leaks fails its tapsim test; a crash shows its frames")
+
+
+def region_ink(shot, x0, y0, x1, y1):
+    """The pixels of a rectangle of a shot, and how many of them are lit."""
+    width, height, bpp, rows = png_pixels(shot)
+    area = [rows[y][x0 * bpp:x1 * bpp] for y in range(y0, y1)]
+    lit = sum(1 for row in area for x in range(x1 - x0) if any(row[x * bpp:x * bpp + 3]))
+    return area, lit
+
+
+def check_toggles(sdk, work):
+    toggles = os.path.join(work, "toggles")
+    shutil.copytree(os.path.join(sdk, "share", "wyvex", "examples", "toggles"), toggles)
+    build = os.path.join(toggles, "build")
+    env = bare_env()
+    run(["cmake", "-S", toggles, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
+    run(["cmake", "--build", build, "-j", "2"], env=env)
+    # Only the check: the fixture runs toggles.save before it.
+    out = run(["ctest", "--test-dir", build, "--output-on-failure", "-R", "toggles.saved"],
+              env=env)
+    if "toggles.save " not in out or "100% tests passed" not in out:
+        raise Failure("toggles.saved did not bring its run toggles.save along")
+    run(["ctest", "--test-dir", build, "--output-on-failure"], env=env)
+
+    faults = []
+    steps = os.path.join(build, "tapsim-tests", "toggles_save", "steps")
+    shots = sorted(os.listdir(steps))
+    names = ["000-start", "001-Right", "002-Down", "003-Down", "004-Ok", "005-Up",
+             "006-Record", "007-Ok"]
+    if [s[:-4] for s in shots] != names:
+        raise Failure("toggles.save took the shots %s" % shots)
+    # The count under the buttons: 0, 1 after Right, still 1 through the
+    # cursor keys' repaints, 2 after Ok, and still there under the question.
+    summary = [region_ink(os.path.join(steps, s), 55, 530, 400, 560) for s in shots]
+    for i in range(7):
+        if summary[i][1] < 50:
+            faults.append("no count under the buttons in %s" % shots[i])
+    for a, b, same in ((0, 1, False), (1, 2, True), (2, 3, True), (3, 4, False), (4, 5, True),
+                       (5, 6, True)):
+        if (summary[a][0] == summary[b][0]) != same:
+            faults.append("the count %s from %s to %s" %
+                          ("changed" if not same else "did not stay", shots[a], shots[b]))
+    german = os.path.join(build, "tapsim-tests", "toggles_german")
+    if not os.path.isfile(os.path.join(german, "disk", "ProgramFiles", "Settings",
+                                       "Toggles.lng")):
+        faults.append("the German run's disk has no Toggles.lng")
+    if png_pixels(os.path.join(german, "steps", "000-start.png"))[3] == \
+            png_pixels(os.path.join(steps, "000-start.png"))[3]:
+        faults.append("the German menu looks like the English one")
+    if faults:
+        raise Failure("toggles: " + "; ".join(faults))
+
+    # A golden picture that no longer matches fails the test; renewing makes
+    # it the shot again.
+    golden = os.path.join(toggles, "golden", "002-Down.png")
+    shutil.copy(os.path.join(toggles, "golden", "000-start.png"), golden)
+    r = subprocess.run(["ctest", "--test-dir", build, "--output-on-failure", "-R",
+                        "^toggles.save$"], env=env, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True)
+    if r.returncode == 0 or "differs from its golden picture" not in r.stdout:
+        sys.stdout.write(r.stdout)
+        raise Failure("a golden picture that differs did not fail toggles.save")
+    renew = dict(env, WYVEX_UPDATE_GOLDEN="1")
+    run(["ctest", "--test-dir", build, "--output-on-failure", "-R", "^toggles.save$"], env=renew)
+    with open(golden, "rb") as a, open(os.path.join(steps, "002-Down.png"), "rb") as b:
+        if a.read() != b.read():
+            raise Failure("WYVEX_UPDATE_GOLDEN=1 did not renew golden/002-Down.png")
+    run(["ctest", "--test-dir", build, "--output-on-failure", "-R", "^toggles.save$"], env=env)
+
+    # A tapsim that cannot be started is named, not a report that is not there.
+    tapsim = os.path.join(sdk, "bin", "tapsim")
+    os.chmod(tapsim, 0o644)
+    try:
+        r = subprocess.run(["ctest", "--test-dir", build, "--output-on-failure", "-R",
+                            "^toggles.german$"], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True)
+    finally:
+        os.chmod(tapsim, 0o755)
+    if r.returncode == 0 or "tapsim could not run" not in r.stdout or "report.json" in r.stdout:
+        sys.stdout.write(r.stdout)
+        raise Failure("a tapsim that cannot run was not named as such")
+    print("native: Toggles.tap built with the SDK alone; its own line stays over the menu, "
+          "the switches are saved, golden pictures hold and renew, German from its own file")
+
+
+# A plug-in that draws one line in a font of its own, made with wyvex-mkufnt
+# and put on the disk with the plug-in's files.
+BIG_CPP = r"""
+#include "tapheader.h"
+#include "wyvex.h"
+
+TAP_PLUGIN_HEADER(WYVEX_PROGRAM_NAME, WYVEX_DESCRIPTION, "A stranger", 0x42494746);
+
+static FontRecord Big;
+static word Region;
+
+extern "C" int TAP_Main(void)
+{
+	return FMUC_LoadFontFile("Big40.ufnt", &Big);
+}
+
+extern "C" dword TAP_EventHandler(word event, dword param1, dword param2)
+{
+	if (!Region) {
+		Region = (word)TAP_Osd_Create(0, 0, 720, 576, 0, 0);
+		TAP_Osd_FillBox(Region, 0, 0, 720, 576, 0xFF000000);
+		FMUC_PutStringAA(Region, 100, 200, 700, "Größe 40", 0xFFFFFFFF, &Big, FIT_CUT,
+		                 ALIGN_LEFT);
+		TAP_Osd_Sync();
+	} else if (event == EVT_KEY) {
+		TAP_Osd_Delete(Region);
+		FMUC_FreeFontFile(&Big);
+		TAP_Exit();
+	}
+	return param1;
+}
+"""
+
+BIG_CMAKE = """cmake_minimum_required(VERSION 3.25)
+project(Big LANGUAGES C CXX)
+find_package(Wyvex 1.0 CONFIG REQUIRED)
+wyvex_add_plugin(Big SOURCES Big.cpp PROGRAM_NAME "Big v1.0" DESCRIPTION "A font of its own"
+  FILES Big40.ufnt)
+enable_testing()
+wyvex_add_tapsim_test(Big NAME big.draws KEYS "Ok")
+"""
+
+
+def check_font(sdk, work):
+    big = os.path.join(work, "big")
+    os.mkdir(big)
+    with open(os.path.join(big, "text.txt"), "w", encoding="utf-8") as f:
+        f.write("Größe 40\n")
+    run([os.path.join(sdk, "bin", "wyvex-mkufnt"), "--size", "40", "--text",
+         os.path.join(big, "text.txt"), "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
+         os.path.join(big, "Big40.ufnt")])
+    with open(os.path.join(big, "Big.cpp"), "w") as f:
+        f.write(BIG_CPP)
+    with open(os.path.join(big, "CMakeLists.txt"), "w") as f:
+        f.write(BIG_CMAKE)
+    build = os.path.join(big, "build")
+    env = bare_env()
+    run(["cmake", "-S", big, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
+    run(["cmake", "--build", build], env=env)
+    run(["ctest", "--test-dir", build, "--output-on-failure"], env=env)
+    shot = os.path.join(build, "tapsim-tests", "big_draws", "steps", "000-start.png")
+    width, height, bpp, rows = png_pixels(shot)
+    lit = [y for y in range(height) if any(any(rows[y][x * bpp:x * bpp + 3])
+                                          for x in range(width))]
+    # Capitals of a 40-pixel font stand about 26 rows high.
+    if not lit or lit[-1] - lit[0] < 25 or lit[0] < 200:
+        raise Failure("the 40-pixel font drew rows %s" % (lit[:1] + lit[-1:]))
+    print("native: a font made with wyvex-mkufnt draws in tapsim (rows %d to %d)"
+          % (lit[0], lit[-1]))
+
+
+def check_toggles_receiver(sdk, work):
+    toggles = os.path.join(work, "toggles")
+    build = os.path.join(toggles, "build-receiver")
+    toolchain = os.path.join(sdk, "lib", "cmake", "Wyvex", "WyvexToolchain-mipsel.cmake")
+    env = bare_env()
+    run(["cmake", "-S", toggles, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk,
+         "-DCMAKE_TOOLCHAIN_FILE=" + toolchain], env=env)
+    run(["cmake", "--build", build], env=env)
+    out = run(["ctest", "--test-dir", build, "--output-on-failure", "-V"], env=env)
+    if "qemu-mipsel" not in out or "100% tests passed, 0 tests failed out of 3" not in out:
+        raise Failure("the receiver build's tests did not run the receiver's file under qemu")
+    with open(os.path.join(build, "tapsim-tests", "toggles_save", "report.json")) as f:
+        report = json.load(f)
+    if not report["exited"] or report["plugin"]["name"] != "Toggles v1.0":
+        raise Failure("the receiver's Toggles.tap under qemu: %r" % report["plugin"])
+    disk = os.path.join(work, "receiver-disk")
+    run(["cmake", "--install", build, "--prefix", disk], env=env)
+    files = sorted(os.path.relpath(os.path.join(d, f), disk)
+                   for d, _, fs in os.walk(disk) for f in fs)
+    want = ["ProgramFiles/Settings/Fonts/Calibri_%s.ufnt" % n
+            for n in ("10", "12", "14", "16", "18", "20", "20B")]
+    want += ["ProgramFiles/Settings/Fonts/OFL.txt", "ProgramFiles/Settings/Toggles.lng",
+             "ProgramFiles/Toggles.tap"]
+    if files != sorted(want):
+        raise Failure("the receiver's install has %s" % files)
+    r = subprocess.run([os.path.join(sdk, "bin", "tapsim"), "--disk",
+                        os.path.join(work, "wrong-disk"), os.path.join(build, "Toggles.tap")],
+                       env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if r.returncode != 2 or "this is the receiver build's file" not in r.stdout:
+        sys.stdout.write(r.stdout)
+        raise Failure("the native tapsim did not name the receiver's file as such")
+    print("receiver: Toggles.tap's tests run on the receiver's file under qemu-mipsel; "
+          "the install names every file of the receiver")
+
+
+def check_sdk_md(sdk):
+    """SDK.md's function list: every heading has functions, each function under its own
+    subsystem; its icon table has every icon, by the name the header gives it."""
+    with open(os.path.join(sdk, "SDK.md"), encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    faults = []
+    start = lines.index("## The layer's functions")
+    heading, listed = None, {}
+    for line in lines[start:]:
+        if line.startswith("## ") and heading:
+            break
+        if line.startswith("**") and line.endswith("**") and ":" in line:
+            heading = line.strip("*")
+            listed[heading] = []
+        elif line.startswith("- `") and heading:
+            listed[heading].append(line[3:].split("`")[0])
+    for h, names in listed.items():
+        if not names:
+            faults.append("the heading %s lists nothing" % h)
+    for name, h in (("StrToUTF8", "Text encoding: character sets and UTF-8"),
+                    ("OSDMenuSetPaintCallback", "OSD menu: rendering"),
+                    ("HDD_TAP_GetCurrentDir", "Settings files: directory stack")):
+        if name not in listed.get(h, []):
+            faults.append("%s is not listed under %s" % (name, h))
+    icons = [l for l in lines if l.startswith("| ") and "`WYVEX_ICON_" in l]
+    if len(icons) != 56 or "| 31 | `WYVEX_ICON_OK` | OK key | 40 x 20 |" not in icons:
+        faults.append("the icon table has %d rows" % len(icons))
+    if faults:
+        raise Failure("SDK.md: " + "; ".join(faults))
 
 
 def check_receiver(sdk, work):
@@ -238,9 +497,13 @@ def main():
         empty = os.path.join(work, "sdk")
         os.mkdir(empty)
         sdk = unpack(tarball, empty)
+        check_sdk_md(sdk)
         check_native(sdk, work, os.path.realpath(a.source))
+        check_toggles(sdk, work)
+        check_font(sdk, work)
         if a.mipsel_tree:
             check_receiver(sdk, work)
+            check_toggles_receiver(sdk, work)
     except Failure as e:
         print("SDK test: %s" % e)
         return 1

@@ -150,12 +150,9 @@ TEST_F(DiagTest, OneFailedFileOperationKeepsTheOldEntries)
 		bool logThere;
 		std::string expected; // the log afterwards; "-" for no file
 	} cases[] = {
-	        {sim::FileOp::Exist, true, old + added},
-	        {sim::FileOp::Seek, true, old},
-	        {sim::FileOp::Open, true, old},
-	        {sim::FileOp::Write, true, old + "new\r\n"},
-	        {sim::FileOp::Open, false, added},
-	        {sim::FileOp::Exist, false, added},
+	        {sim::FileOp::Exist, true, old + added}, {sim::FileOp::Seek, true, old},
+	        {sim::FileOp::Open, true, old},          {sim::FileOp::Write, true, old},
+	        {sim::FileOp::Open, false, added},       {sim::FileOp::Exist, false, added},
 	        {sim::FileOp::Create, false, "-"},
 	};
 	const std::string log = root + "/ProgramFiles/Settings/Wyvex.log";
@@ -172,6 +169,29 @@ TEST_F(DiagTest, OneFailedFileOperationKeepsTheOldEntries)
 		EXPECT_EQ(sim::consoleBytes(), "2024-03-31 02:00:05  WYVEX - new\n\0"s);
 		EXPECT_EQ(sim::openFiles(), 0);
 		EXPECT_EQ(sim::currentDir(), "/DataFiles");
+	}
+}
+
+// Each entry is one write: whichever write fails, the log holds whole
+// entries, each on its own line with its stamp.
+TEST_F(DiagTest, AFailedWriteLosesOneWholeEntry)
+{
+	const std::string old = "2024-01-01 00:00:00 old\r\n";
+	const std::string one = "2024-03-31 02:00:05 one\r\n";
+	const std::string two = "2024-03-31 02:00:05 two\r\n";
+	const std::string three = "2024-03-31 02:00:05 three\r\n";
+	const std::string expected[] = {old + two + three, old + one + three, old + one + two};
+	const std::string log = root + "/ProgramFiles/Settings/Wyvex.log";
+	for (int nth = 1; nth <= 3; nth++) {
+		SCOPED_TRACE(nth);
+		std::ofstream(log, std::ios::binary | std::ios::trunc) << old;
+		start();
+		sim::failFileOp(sim::FileOp::Write, nth);
+		LogEntryWyvexPrintf(0, "one");
+		LogEntryWyvexPrintf(0, "two");
+		LogEntryWyvexPrintf(0, "three");
+		EXPECT_EQ(logText(), expected[nth - 1]);
+		EXPECT_EQ(sim::openFiles(), 0);
 	}
 }
 

@@ -154,14 +154,31 @@ TEST_F(DrawTest, SingleByteTextIsConvertedBeforeDrawing)
 	FMUC_FreeFontFile(&latin);
 }
 
-// A text behind a three-byte selector is converted into a working copy with
-// room for all of it.
-TEST_F(DrawTest, TextBehindASelectorGetsRoomForAllOfIt)
+// The selector 0x10 0x00 nn holds a zero byte: the conversion runs on behind
+// it, so the working copy must be sized from the whole text, not from strlen.
+TEST_F(DrawTest, SelectorWithAZeroByteGetsRoomForItsWholeText)
 {
-	std::string text("\x10\x01\x09", 3);
+	std::string text("\x10\x00\x09", 3);
 	text += std::string(120, '\xFD');
 	FMUC_PutStringAA(rgn, 10, kY, 700, text.c_str(), kInk, &font, FIT_CUT, ALIGN_LEFT);
 	EXPECT_EQ(sim::mem().badFrees, 0);
+}
+
+// A selector is no part of what is drawn: ASCII behind any selector, the real
+// 0x10 0x00 nn with its NUL among them, draws as without it.
+TEST_F(DrawTest, TextBehindEverySelectorDrawsAsWithoutIt)
+{
+	put("AB", 10, 100);
+	const std::vector<uint32_t> plain = pixels();
+	for (const std::string selector :
+	     {std::string("\x05"), std::string("\x1F\x01"), std::string("\x10\x00\x05", 3),
+	      std::string("\x10\x41\x05"), std::string("\x15")}) {
+		TAP_Osd_FillBox(rgn, 0, 0, kW, kH, kBackground);
+		FMUC_PutStringAA(rgn, 10, kY, 100, (selector + "AB").c_str(), kInk, &font, FIT_CUT,
+		                 ALIGN_LEFT);
+		EXPECT_TRUE(pixels() == plain)
+		        << int(byte(selector[0])) << ", " << selector.size() << " bytes";
+	}
 }
 
 // Line feeds and other control characters are removed before measuring,

@@ -28,6 +28,8 @@ class MenuTest : public ::testing::Test
 		sim::Config cfg;
 		cfg.diskRoot = disk.root.string();
 		sim::reset(cfg);
+		OSDMenuFontNotices = 0;
+		OSDMenuPaintCallback = nullptr;
 	}
 
 	// Whatever a test left on screen goes, so that the layer's globals hold

@@ -271,6 +271,73 @@ TEST(Icons, NumbersSelectTheKeyPictures)
 	}
 }
 
+// Each named icon constant gives the picture of its name.
+TEST_F(Model, EachNamedIconGivesThePictureOfItsName)
+{
+	struct Case {
+		int number;
+		const TapImage *image;
+	} cases[] = {{WYVEX_ICON_0, &_Button_0_Gd},
+	             {WYVEX_ICON_1, &_Button_1_Gd},
+	             {WYVEX_ICON_2, &_Button_2_Gd},
+	             {WYVEX_ICON_3, &_Button_3_Gd},
+	             {WYVEX_ICON_4, &_Button_4_Gd},
+	             {WYVEX_ICON_5, &_Button_5_Gd},
+	             {WYVEX_ICON_6, &_Button_6_Gd},
+	             {WYVEX_ICON_7, &_Button_7_Gd},
+	             {WYVEX_ICON_8, &_Button_8_Gd},
+	             {WYVEX_ICON_9, &_Button_9_Gd},
+	             {WYVEX_ICON_AR, &_Button_ar_Gd},
+	             {WYVEX_ICON_AUDIO, &_Button_audio_Gd},
+	             {WYVEX_ICON_AUX, &_Button_aux_Gd},
+	             {WYVEX_ICON_BLUE, &_Button_blue_Gd},
+	             {WYVEX_ICON_CUT, &_Button_cut_Gd},
+	             {WYVEX_ICON_DOWN, &_Button_down_Gd},
+	             {WYVEX_ICON_EXIT, &_Button_exit_Gd},
+	             {WYVEX_ICON_FAV, &_Button_fav_Gd},
+	             {WYVEX_ICON_FFWD, &_Button_ffwd_Gd},
+	             {WYVEX_ICON_FILELIST, &_Button_filelist_Gd},
+	             {WYVEX_ICON_GREEN, &_Button_green_Gd},
+	             {WYVEX_ICON_GUIDE, &_Button_guide_Gd},
+	             {WYVEX_ICON_INFO, &_Button_info_Gd},
+	             {WYVEX_ICON_JUMPEND, &_Button_jumpend_Gd},
+	             {WYVEX_ICON_JUMPSTART, &_Button_jumpstart_Gd},
+	             {WYVEX_ICON_LEFT, &_Button_left_Gd},
+	             {WYVEX_ICON_LIST, &_Button_list_Gd},
+	             {WYVEX_ICON_M, &_Button_m_Gd},
+	             {WYVEX_ICON_MENU, &_Button_menu_Gd},
+	             {WYVEX_ICON_MUTE, &_Button_mute_Gd},
+	             {WYVEX_ICON_OK, &_Button_ok_Gd},
+	             {WYVEX_ICON_OPTION, &_Button_option_Gd},
+	             {WYVEX_ICON_PAUSE, &_Button_pause_Gd},
+	             {WYVEX_ICON_PLAY, &_Button_play_Gd},
+	             {WYVEX_ICON_PROGMINUS, &_Button_progminus_Gd},
+	             {WYVEX_ICON_PROGPLUS, &_Button_progplus_Gd},
+	             {WYVEX_ICON_RECALL, &_Button_recall_Gd},
+	             {WYVEX_ICON_RECORD, &_Button_record_Gd},
+	             {WYVEX_ICON_RED, &_Button_red_Gd},
+	             {WYVEX_ICON_RIGHT, &_Button_right_Gd},
+	             {WYVEX_ICON_RWD, &_Button_rwd_Gd},
+	             {WYVEX_ICON_SAT, &_Button_sat_Gd},
+	             {WYVEX_ICON_SELECT, &_Button_select_Gd},
+	             {WYVEX_ICON_SLEEP, &_Button_sleep_Gd},
+	             {WYVEX_ICON_STEP, &_Button_step_Gd},
+	             {WYVEX_ICON_STOP, &_Button_stop_Gd},
+	             {WYVEX_ICON_SUBTITLE, &_Button_subtitle_Gd},
+	             {WYVEX_ICON_TTX, &_Button_ttx_Gd},
+	             {WYVEX_ICON_TV_RADIO, &_Button_tv_radio_Gd},
+	             {WYVEX_ICON_UP, &_Button_up_Gd},
+	             {WYVEX_ICON_VF, &_Button_vf_Gd},
+	             {WYVEX_ICON_VOLMINUS, &_Button_volminus_Gd},
+	             {WYVEX_ICON_VOLPLUS, &_Button_volplus_Gd},
+	             {WYVEX_ICON_WHITE, &_Button_white_Gd},
+	             {WYVEX_ICON_YELLOW, &_Button_yellow_Gd},
+	             {WYVEX_ICON_NOUSE, &_Button_nouse_Gd}};
+	static_assert(sizeof cases / sizeof cases[0] == ARTWORK_ICON_COUNT, "every icon named");
+	for (const Case &c : cases)
+		EXPECT_EQ(OSDMenuGetIconPointer(c.number), c.image) << c.number;
+}
+
 TEST_F(Model, GetWMeasuresInTheFiveTextSizesOnly)
 {
 	OSDMenuLoadStdFonts();

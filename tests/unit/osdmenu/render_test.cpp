@@ -456,3 +456,93 @@ TEST_F(Render, PutSDrawsThreePixelsHigherInTheFiveSizes)
 }
 
 } // namespace
+
+namespace
+{
+
+std::string logOf(const menutest::TempDisk &disk)
+{
+	return menutest::readFile(disk.settings() / "Wyvex.log");
+}
+
+size_t countOf(const std::string &text, const std::string &part)
+{
+	size_t n = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		n++;
+	return n;
+}
+
+} // namespace
+
+// A text call that cannot draw or measure says why in the log, once per kind
+// and call, however often it is made.
+TEST_F(Render, ATextCallWithoutItsFontSaysSoOnceInTheLog)
+{
+	int rgn = TAP_Osd_Create(0, 0, 200, 100, 0, 0);
+	for (int round = 0; round < 3; round++) {
+		OSDMenuPutS(rgn, 20, 50, 200, "abc", 0xFF00FF00, 14, 0, 0);
+		EXPECT_EQ(OSDMenuGetW("abc", 12), 0u);
+	}
+	OSDMenuLoadStdFonts();
+	for (int round = 0; round < 3; round++) {
+		OSDMenuPutS(rgn, 20, 50, 200, "abc", 0xFF00FF00, 18, 0, 0);
+		EXPECT_EQ(OSDMenuGetW("abc", 18), 0u);
+		OSDMenuPutS(rgn, 20, 50, 200, "abc", 0xFF00FF00, 14, 0, 0);
+	}
+	std::string log = logOf(disk);
+	struct Case {
+		const char *line;
+	} cases[] = {
+	        {"OSDMenuPutS: the size 14 font is not loaded; call OSDMenuLoadStdFonts first\r\n"},
+	        {"OSDMenuGetW: the size 12 font is not loaded; call OSDMenuLoadStdFonts first\r\n"},
+	        {"OSDMenuPutS: size 18 selects no font; use 10, 12, 14, 16 or 20\r\n"},
+	        {"OSDMenuGetW: size 18 selects no font; use 10, 12, 14, 16 or 20\r\n"},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(countOf(log, c.line), 1u) << c.line << "\n" << log;
+	EXPECT_EQ(countOf(log, "\n"), 4u) << log;
+	EXPECT_FALSE(inkBox(sim::region(rgn), 0xFF00FF00, 0, 0, 200, 100) == Box{});
+	TAP_Osd_Delete(rgn);
+	OSDMenuFreeStdFonts();
+}
+
+// What a paint callback draws over the menu is there after every repaint the
+// menu makes, the cursor keys' included, drawn before the screen is shown and
+// never over an earlier copy of itself.
+TEST_F(RenderReal, ThePaintCallbackDrawsOverEveryRepaintBeforeTheSync)
+{
+	static int calls, syncsAtCall;
+	static word regionSeen;
+	calls = 0;
+	OSDMenuSetPaintCallback([](word region) {
+		calls++;
+		regionSeen = region;
+		syncsAtCall = sim::syncCount();
+		TAP_Osd_FillBox(region, 500, 20, 40, 10, 0xFFFF0000);
+		OSDMenuPutS(region, 400, 60, 700, "Mine", 0xFF00FF00, 14, 0, 0);
+	});
+	build(All(14), true);
+	OSDMenuUpdate(0);
+	EXPECT_EQ(calls, 1);
+	EXPECT_EQ(regionSeen, OSDRgn);
+	EXPECT_EQ(sim::syncCount(), syncsAtCall + 1);
+	std::vector<uint32_t> first = menuRegion()->px;
+	EXPECT_EQ(menuRegion()->at(510, 25), 0xFFFF0000u);
+	EXPECT_FALSE(inkBox(menuRegion(), 0xFF00FF00, 390, 40, 700, 90) == Box{});
+
+	word event = EVT_KEY;
+	dword key = RKEY_Down, param2 = 0;
+	OSDMenuEvent(&event, &key, &param2);
+	EXPECT_EQ(calls, 2);
+	EXPECT_EQ(menuRegion()->at(510, 25), 0xFFFF0000u);
+	key = RKEY_Up;
+	OSDMenuEvent(&event, &key, &param2);
+	EXPECT_EQ(menuRegion()->px, first) << "the plug-in's text must not build up";
+	EXPECT_EQ(sim::screen(), first);
+
+	OSDMenuSetPaintCallback(nullptr);
+	OSDMenuUpdate(0);
+	EXPECT_EQ(calls, 3);
+	EXPECT_EQ(menuRegion()->at(510, 25), kBackground);
+}

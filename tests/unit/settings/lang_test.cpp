@@ -76,20 +76,29 @@ TEST_F(LangTest, LongValuesAndLargeNumbers)
 	EXPECT_STREQ(LangGetString(500), "");
 }
 
-// The loader keeps its texts back to back: a text that is a bare selector
-// must not run on into the next one.
+// The loader keeps its texts back to back in one block of their size. A text
+// that starts with the selector 0x10 holds its three selector bytes, so a bare
+// 0x10 is kept with NULs for the other two: no reader of it runs on into the
+// next text, nor past the block when it is the last (AddressSanitizer).
 TEST_F(LangTest, BareSelectorShowsNothingOfTheNextText)
 {
-	put("/DataFiles/t.lng", "en_000=\x10\r\nen_001=Secr\xE9t\r\n");
-	ASSERT_EQ(LangLoadStrings("t.lng", 2, 0, nullptr), INILOCATION_AtCurrentDir);
-	ASSERT_STREQ(LangGetString(0), "\x10");
-	char out[64];
-	EXPECT_EQ(StrToUTF8(LangGetString(0), out, 9), 0);
-	EXPECT_STREQ(out, "");
-	int ansi = -1, utf = -1;
-	GetStringEncoding(LangGetString(0), &ansi, &utf);
-	EXPECT_EQ(ansi, 0);
-	EXPECT_EQ(stricstr(LangGetString(0), "ecr"), nullptr);
+	put("/DataFiles/t.lng", "en_000=\x10\r\nen_001=Secr\xE9t\r\nen_002=\x10\r\n");
+	ASSERT_EQ(LangLoadStrings("t.lng", 3, 0, nullptr), INILOCATION_AtCurrentDir);
+	for (dword i : {0u, 2u}) {
+		SCOPED_TRACE(i);
+		const char *bare = LangGetString(i);
+		ASSERT_EQ(std::string(bare, 3), std::string("\x10\x00\x00", 3));
+		char out[64];
+		EXPECT_EQ(StrToUTF8(bare, out, 9), 0);
+		EXPECT_STREQ(out, "");
+		int ansi = -1, utf = -1;
+		GetStringEncoding(bare, &ansi, &utf);
+		EXPECT_EQ(ansi, 0);
+		EXPECT_EQ(stricstr(bare, "ecr"), nullptr);
+		EXPECT_EQ(*SkipCharTableBytes(bare), 0);
+		EXPECT_EQ(StrToUTF8Size(bare), 7u);
+	}
+	EXPECT_STREQ(LangGetString(1), "Secr\xE9t");
 }
 
 // The 200-byte cut never splits a UTF-8 character; bytes that start no

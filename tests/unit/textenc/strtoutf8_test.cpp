@@ -63,6 +63,29 @@ TEST_F(StrToUTF8Test, RandomStringsMatchTheOracle)
 	EXPECT_EQ(logText(), "");
 }
 
+// The other helpers step over the same selectors, the real 0x10 0x00 N with
+// its NUL among them: each sees the text behind the selector.
+TEST_F(StrToUTF8Test, EveryHelperStepsOverTheOraclesSelectors)
+{
+	for (const StrCase &c : kStrCases) {
+		const std::string source(c.source, size_t(c.sourceLength));
+		const char *s = source.c_str();
+		const char *text = s + c.selectorLength;
+		SCOPED_TRACE(hex(source));
+		EXPECT_EQ(SkipCharTableBytes(s), text);
+		EXPECT_EQ(StrToUTF8Size(s), dword(3 * c.sourceLength + 1));
+		int ansi = -1, utf = -1;
+		GetStringEncoding(s, &ansi, &utf);
+		EXPECT_EQ(ansi, c.hasAnsi);
+		EXPECT_EQ(utf, c.hasUTF);
+		EXPECT_EQ(stricstr(s, text), text);
+		std::vector<char> copy(source.size() + 2, 'Z');
+		strncpyUC(copy.data(), s, copy.size());
+		EXPECT_EQ(hex(std::string(copy.data(), copy.size())),
+		          hex(source + std::string(2, '\0')));
+	}
+}
+
 TEST_F(StrToUTF8Test, WorkedExamples)
 {
 	// clang-format off
@@ -116,7 +139,7 @@ TEST_F(StrToUTF8Test, SelectorsChooseTheTable)
 			for (int def : {0, 2, 12, 200})
 				cases.push_back({std::string(1, char(s)), def, def});
 	for (int t : {1, 2, 12, 16, 17, 255})
-		cases.push_back({std::string("\x10\x01", 2) + char(t), 0, t});
+		cases.push_back({std::string("\x10\x00", 2) + char(t), 0, t});
 	cases.push_back({"\x10\x47\x05", 0, 5}); // the second byte is ignored
 	for (int def : {0, 5, 12})
 		cases.push_back({"\x1F\x01", def, def});
@@ -127,8 +150,8 @@ TEST_F(StrToUTF8Test, SelectorsChooseTheTable)
 		        << "selector " << hex(c.selector) << "default " << c.defaultTable;
 		EXPECT_EQ(viaSelector.result, 1);
 	}
-	// Composition is table 0 only: 0x10 0x01 0x0C gives table 12.
-	EXPECT_NE(convert(std::string("\x10\x01\x0C", 3) + payload, 0).text,
+	// Composition is table 0 only: 0x10 0x00 0x0C gives table 12.
+	EXPECT_NE(convert(std::string("\x10\x00\x0C", 3) + payload, 0).text,
 	          convert(payload, 0).text);
 }
 
@@ -149,8 +172,6 @@ TEST_F(StrToUTF8Test, SourceEndingInsideItsSelectorGivesEmptyText)
 	// clang-format off
 	const std::string sources[] = {
 		std::string("\x10\x00\x00QQ", 5),   // no table number
-		std::string("\x10\x00\x05QQ", 5),   // the NUL ends the text
-		std::string("\x10\x00QQ", 4),
 		std::string("\x10\x41\x00QQ", 5),
 		std::string("\x1F\x00QQ", 4),
 		std::string("\x01\x00QQ", 4),

@@ -124,13 +124,12 @@ TEST(SkipCharTableBytes, StepsOverEachSelectorForm)
 		{"\x0B" "A", 1},
 		{"\x15" "A", 1},
 		{"\x1E" "A", 1},
-		{"\x10\x01\x02" "A", 3},
+		{std::string("\x10\x00\x02" "A", 4), 3},
 		{"\x10\x41\x05" "A", 3},
 		{"\x1F\x01" "A", 2},
-		// Cut short by the end of the text: never past the NUL.
+		// A NUL as the table byte ends the text inside its selector.
 		{std::string("\x1F\x00", 2), 1},
-		{std::string("\x10\x00\x02" "A", 4), 1},
-		{std::string("\x10\x00\x00", 3), 1},
+		{std::string("\x10\x00\x00", 3), 2},
 		{std::string("\x10\x41\x00", 3), 2},
 		{std::string("\x01\x00", 2), 1},
 	};
@@ -144,34 +143,48 @@ TEST(SkipCharTableBytes, StepsOverEachSelectorForm)
 
 // A text that ends inside its selector, once in a block of exactly its size
 // (AddressSanitizer sees any read past it) and once followed by other text,
-// as in the language loader's block: nothing behind the NUL may show.
-TEST(TextEnd, NothingBehindTheNulIsRead)
+// as in the language loader's block: nothing of the next text may show. A
+// text that starts with 0x10 holds its three selector bytes.
+TEST(TextEnd, NothingBehindTheSelectorIsRead)
 {
 	const std::string tail = "Secr\xE9t";
-	for (const std::string text : {"\x10", "\x10\x41", "\x1F", "\x05", ""}) {
-		std::unique_ptr<char[]> exact(new char[text.size() + 1]);
-		memcpy(exact.get(), text.c_str(), text.size() + 1);
-		std::string followed = text + '\0' + tail;
+	// clang-format off
+	const std::string blocks[] = {   // each with its NUL
+		std::string("\x10\x00\x00", 3),
+		std::string("\x10\x41\x00", 3),
+		std::string("\x1F\x00", 2),
+		std::string("\x05\x00", 2),
+		std::string("", 1),
+	};
+	// clang-format on
+	for (const std::string &block : blocks) {
+		std::unique_ptr<char[]> exact(new char[block.size()]);
+		memcpy(exact.get(), block.data(), block.size());
+		std::string followed = block + tail;
 		for (const char *t : {(const char *)exact.get(), followed.c_str()}) {
 			SCOPED_TRACE(testing::Message()
-			             << "selector " << text.size() << " bytes, "
+			             << "block of " << block.size() << " bytes, "
 			             << (t == exact.get() ? "exact" : "followed"));
-			EXPECT_LE(SkipCharTableBytes(t), t + text.size());
+			const char *rest = SkipCharTableBytes(t);
+			EXPECT_LT(rest, t + block.size());
+			EXPECT_EQ(*rest, 0);
 			char out[64];
 			memset(out, 'Z', sizeof out);
 			EXPECT_EQ(StrToUTF8(t, out, 0), 0);
 			EXPECT_STREQ(out, "");
-			EXPECT_EQ(StrToUTF8Size(t), 3 * text.size() + 1);
+			EXPECT_LE(StrToUTF8Size(t), 3 * block.size() + 1);
 			int ansi = -1, utf = -1;
 			GetStringEncoding(t, &ansi, &utf);
 			EXPECT_EQ(ansi, 0);
 			EXPECT_EQ(utf, 0);
 			EXPECT_EQ(stricstr(t, "ecr"), nullptr);
-			EXPECT_EQ(stricstr(followed.c_str() + text.size() + 1, t), nullptr);
+			EXPECT_EQ(stricstr(followed.c_str() + block.size(), t), nullptr);
 			memset(out, 'Z', sizeof out);
 			strncpyUC(out, t, 12);
-			EXPECT_EQ(std::string(out + text.size(), 12 - text.size()),
-			          std::string(12 - text.size(), '\0'));
+			EXPECT_EQ(std::string(out, size_t(rest - t)),
+			          std::string(t, size_t(rest - t)));
+			EXPECT_EQ(std::string(out + (rest - t), 12 - size_t(rest - t)),
+			          std::string(12 - size_t(rest - t), '\0'));
 		}
 	}
 }
@@ -192,8 +205,7 @@ TEST(GetStringEncoding, FlagsEightBitAndUTF8Characters)
 		{"\xE2\x82\xAC and \xA4", 1, 1},
 		{"\xC3" "A", 1, 0},               // a lead byte without continuation
 		{"\x05" "K\xFD", 1, 0},
-		{"\x10\x01\x05\xE9", 1, 0},
-		{std::string("\x10\x00\x05\xE9", 4), 0, 0},   // the text ends at the NUL
+		{std::string("\x10\x00\x05\xE9", 4), 1, 0},   // the selector's NUL is skipped
 		{"\x15\xC3\xA9", 0, 1},
 	};
 	// clang-format on

@@ -1,0 +1,8 @@
+#include "wyvex.h"
+
+OSDMenuPaintFn OSDMenuPaintCallback = 0;
+
+void OSDMenuSetPaintCallback(OSDMenuPaintFn callback)
+{
+	OSDMenuPaintCallback = callback;
+}
