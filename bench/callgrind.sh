@@ -4,7 +4,7 @@
 # writes one dump per measured call into OUT_DIR:
 #   callgrind.out.1   TAP_Main with the 20-language file
 #   callgrind.out.2   one Right key on the start Month line
-#   callgrind.out.3   one more repaint of the menu (OSDMenuUpdate alone)
+#   callgrind.out.3   a repaint of every part (OSDMenuUpdate after OSDMenuInvalidate)
 # The driver's own report (heap figures) goes to stdout. For a profile of a
 # dump: callgrind_annotate --inclusive=yes OUT_DIR/callgrind.out.2
 #

@@ -4,7 +4,8 @@
 //   2. the first event, which builds and shows the menu,
 //   3. Down to the start Month line, then one Right key (edit, recompute,
 //      repaint),
-//   4. one more OSDMenuUpdate of the menu as it stands (the repaint alone).
+//   4. one more OSDMenuUpdate of the menu as it stands after
+//      OSDMenuInvalidate (a repaint of every part alone).
 // TAP_Main, the Right key and the repaint each run between callgrind client
 // requests, so `valgrind --tool=callgrind --collect-atstart=no
 // --instr-atstart=no` counts exactly those calls, each in its own dump
@@ -14,14 +15,16 @@
 //   bench_driver [--language N] [--census] [--plugin FILE] [--stop PHASE]
 //                [--maps FILE]
 //     --language N   receiver OSD language, default 19: the file's last block
-//     --census       also count the host drawing calls of the last repaint
-//                    and the pixels each kind covers
+//     --census       also count the host drawing calls of the Right key and
+//                    of the whole repaint, and the pixels each kind covers
 //     --plugin FILE  the plug-in to load (default: the build's)
 //     --stop PHASE   end the program at once after PHASE: load (the plug-in
 //                    loaded), main (TAP_Main), first (the first event),
 //                    cursor (the cursor on the Month line) or key (the Right
-//                    key); counting the plug-in's instructions of two runs
-//                    under qemu gives the cost of what lies between them
+//                    key), or its number 0 to 4; counting the plug-in's
+//                    instructions of two runs under qemu gives the cost of
+//                    what lies between them. The heap address printed then
+//                    tells whether the two runs had the same layout.
 //     --maps FILE    write the plug-in's executable mappings ("start end
 //                    file-offset", hex) to FILE after loading it
 #if __has_include(<valgrind/callgrind.h>)
@@ -113,7 +116,14 @@ void installCensus()
 	};
 }
 
-void printCensus()
+// The pixels the drawing calls wrote (the text blocks read are not).
+long written()
+{
+	return fills.pixels + boxes.pixels + rects.pixels + images.pixels + copies.pixels +
+	       restores.pixels;
+}
+
+void printCensus(const char *what)
 {
 	const double frame = double(sim::kScreenW) * sim::kScreenH;
 	const struct {
@@ -127,10 +137,13 @@ void printCensus()
 	            {"TAP_Osd_SaveBox (text)", saves},
 	            {"TAP_Osd_RestoreBox (text)", restores},
 	            {"TAP_Osd_Sync", syncs}};
-	std::printf("host drawing of one repaint:\n");
+	std::printf("host drawing of %s:\n", what);
 	for (const auto &r : rows)
 		std::printf("  %-26s %4ld calls %9ld pixels = %.2f frames\n", r.name, r.t.calls,
 		            r.t.pixels, r.t.pixels / frame);
+	std::printf("  pixels written: %ld\n", written());
+	for (Tally *t : {&fills, &boxes, &rects, &images, &copies, &saves, &restores, &syncs})
+		*t = Tally();
 }
 
 constexpr dword kDown = 0x1001D, kRight = 0x10015;
@@ -144,6 +157,10 @@ int fail(const char *what)
 
 const char *const kPhases[] = {"load", "main", "first", "cursor", "key"};
 int stopAfter = -1;
+// A block taken once the arguments are read: where it lies shows the heap's
+// layout, which moves with what the arguments made the program allocate
+// (and with it the cost of code that reads memory a word at a time).
+void *layoutProbe;
 
 // Ends the program right after a phase, printing the heap figures first, so
 // that a count of the whole run stops there.
@@ -152,8 +169,8 @@ void phaseDone(int phase)
 	if (phase != stopAfter)
 		return;
 	sim::MemStats m = sim::mem();
-	std::printf("stopped after %s: heap %ld bytes live, %ld bytes peak\n", kPhases[phase],
-	            m.liveBytes, m.peakBytes);
+	std::printf("stopped after %s: heap %ld bytes live, %ld bytes peak; layout %p\n",
+	            kPhases[phase], m.liveBytes, m.peakBytes, layoutProbe);
 	std::fflush(stdout);
 	std::_Exit(0);
 }
@@ -199,15 +216,17 @@ int main(int argc, char **argv)
 		else if (std::strcmp(argv[i], "--stop") == 0 && i + 1 < argc) {
 			const char *phase = argv[++i];
 			for (int p = 0; p < int(sizeof kPhases / sizeof *kPhases); p++)
-				if (std::strcmp(phase, kPhases[p]) == 0)
+				if (std::strcmp(phase, kPhases[p]) == 0 ||
+				    (phase[0] == '0' + p && !phase[1]))
 					stopAfter = p;
 			if (stopAfter < 0)
-				return fail("--stop: load, main, first, cursor or key");
+				return fail("--stop: load, main, first, cursor or key (or 0 to 4)");
 		} else
 			return fail("usage: bench_driver [--language N] [--census] [--plugin FILE] "
 			            "[--stop PHASE] [--maps FILE]");
 	}
 
+	layoutProbe = std::malloc(64);
 	bench::resetReceiver(language);
 	std::string error;
 	if (!sim::loadPlugin(plugin, nullptr, &error))
@@ -242,6 +261,8 @@ int main(int argc, char **argv)
 	int syncs = sim::syncCount();
 	phaseDone(3);
 
+	if (census)
+		installCensus();
 	CALLGRIND_TOGGLE_COLLECT;
 	sim::sendKey(kRight);
 	CALLGRIND_TOGGLE_COLLECT;
@@ -252,10 +273,12 @@ int main(int argc, char **argv)
 	phaseDone(4);
 
 	auto update = reinterpret_cast<int (*)(int)>(sim::pluginSymbol("OSDMenuUpdate"));
-	if (!update)
-		return fail("the plug-in has no OSDMenuUpdate");
+	auto invalidate = reinterpret_cast<void (*)(void)>(sim::pluginSymbol("OSDMenuInvalidate"));
+	if (!update || !invalidate)
+		return fail("the plug-in has no OSDMenuUpdate or OSDMenuInvalidate");
 	if (census)
-		installCensus();
+		printCensus("the Right key");
+	invalidate();
 	CALLGRIND_TOGGLE_COLLECT;
 	update(0);
 	CALLGRIND_TOGGLE_COLLECT;
@@ -268,7 +291,8 @@ int main(int argc, char **argv)
 	            shown.peakBytes);
 	std::printf("heap peak after the Right key: %ld bytes\n", after.peakBytes);
 	if (census)
-		printCensus();
+		printCensus("a repaint of every part");
 	sim::unloadPlugin();
+	std::free(layoutProbe);
 	return 0;
 }

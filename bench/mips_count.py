@@ -15,6 +15,13 @@ cost of a phase is the difference of two runs:
   Right key     the run to the Right key on the start Month line less the
                 run to the cursor on that line
 
+Every run has the same heap layout: the runs differ only in the phase they
+stop after, given as one digit, and name their files with it, so that every
+argument and path has the same length in each (a longer path would move the
+driver's heap blocks, and with them the cost of code that reads memory a
+word at a time). The driver prints where a block it takes after reading its
+arguments lies; the runs are refused unless it is the same in all.
+
 Prints one line per phase, the functions that cost most in it (from the
 plug-in's symbol table), and the plug-in's peak heap with the menu shown as
 the 32-bit simulator accounts it. As a module, measure() gives the figures.
@@ -42,14 +49,15 @@ def symbols(tap):
 
 
 def run_phase(native, mipsel, tap, language, phase, tmp):
-    counts_path = os.path.join(tmp, "count-%s.txt" % phase)
-    maps_path = os.path.join(tmp, "maps-%s.txt" % phase)
+    number = str(PHASES.index(phase))
+    counts_path = os.path.join(tmp, "count-%s.txt" % number)
+    maps_path = os.path.join(tmp, "maps-%s.txt" % number)
     qemu_plugin = os.path.join(native, "bench", "libqemu_count.so")
     sonames = os.path.join(mipsel, "release", "sonames")
     cmd = ["qemu-mipsel", "-L", "/usr/mipsel-linux-gnu", "-E", "LD_LIBRARY_PATH=" + sonames,
            "-plugin", qemu_plugin + ",out=" + counts_path,
            os.path.join(mipsel, "bench", "bench_driver"), "--plugin", tap,
-           "--language", str(language), "--stop", phase, "--maps", maps_path]
+           "--language", "%02d" % language, "--stop", number, "--maps", maps_path]
     result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             universal_newlines=True)
     if result.returncode != 0:
@@ -68,11 +76,11 @@ def run_phase(native, mipsel, tap, language, phase, tmp):
             addr, n = int(addr, 16), int(n)
             if any(s <= addr < e for s, e in ranges):
                 blocks[addr - base] = blocks.get(addr - base, 0) + n
-    heap = None
-    m = re.search(r"heap (\d+) bytes live, (\d+) bytes peak", result.stdout)
+    heap, layout = None, None
+    m = re.search(r"heap (\d+) bytes live, (\d+) bytes peak; layout (\S+)", result.stdout)
     if m:
-        heap = (int(m.group(1)), int(m.group(2)))
-    return blocks, heap
+        heap, layout = (int(m.group(1)), int(m.group(2))), m.group(3)
+    return blocks, heap, layout
 
 
 def by_function(blocks, syms):
@@ -97,10 +105,13 @@ def measure(native, mipsel, language, tap=None):
     tap: the release plug-in to load, by default MIPSEL_BUILD's."""
     tap = tap or os.path.join(mipsel, "release", "Chronavel.tap")
     syms = symbols(tap)
-    runs, heaps = {}, {}
+    runs, heaps, layouts = {}, {}, {}
     with tempfile.TemporaryDirectory(prefix="chronavel-mips-") as tmp:
         for phase in PHASES:
-            runs[phase], heaps[phase] = run_phase(native, mipsel, tap, language, phase, tmp)
+            runs[phase], heaps[phase], layouts[phase] = run_phase(native, mipsel, tap, language,
+                                                                  phase, tmp)
+    if len(set(layouts.values())) != 1:
+        raise RuntimeError("the runs had different heap layouts: %s" % layouts)
     fns = {p: by_function(b, syms) for p, b in runs.items()}
     result = {}
     for name, later, earlier in (("TAP_Main", "main", "load"), ("first event", "first", "main"),
@@ -111,6 +122,7 @@ def measure(native, mipsel, language, tap=None):
 
 
 def report(result, heap, top):
+    print("(each phase the difference of two runs with the same heap layout, checked)")
     for phase, (total, fns) in result.items():
         print("%-12s %12s MIPS32 instructions of the plug-in" % (phase, format(total, ",")))
         for name, n in sorted(fns.items(), key=lambda kv: -kv[1])[:top]:

@@ -15,7 +15,8 @@ Usage: run_bench.py BUILD_DIR [--mipsel MIPSEL_BUILD_DIR] [--strict]
 3. Instruction counts of the native build with callgrind (bench/callgrind.sh),
    split into the plug-in's own code with the C library it calls, and the
    simulated host with everything below its calls; then the host drawing
-   calls of one repaint and the pixels they cover.
+   calls of the Right key and of a repaint of every part, and the pixels
+   they cover.
 4. One line per target: "target NAME: MEASURED (goal GOAL) met|missed".
 
 Exits 1 when a benchmark fails to run (or, with --strict, when a target is
@@ -198,13 +199,19 @@ def main():
     failed |= native is None
 
     driver = os.path.join(build, "bench", "bench_driver")
-    census = subprocess.run([driver, "--census", "--language", str(LANGUAGE_FIRST)],
+    census = subprocess.run([driver, "--census", "--language", str(LANGUAGE_LAST)],
                             stdout=subprocess.PIPE, universal_newlines=True)
     failed |= census.returncode != 0
-    lines = census.stdout.splitlines()
-    if "host drawing of one repaint:" in lines:
-        print()
-        print("\n".join(lines[lines.index("host drawing of one repaint:"):]))
+    # The Right key's census comes first, then the repaint of every part's.
+    key_pixels = None
+    for text in census.stdout.splitlines():
+        if text.startswith("host drawing of"):
+            print("\n" + text)
+        elif text.startswith("  "):
+            print(text)
+        m = re.match(r"  pixels written: (\d+)", text)
+        if m and key_pixels is None:
+            key_pixels = int(m.group(1))
 
     print()
     results = []
@@ -222,25 +229,39 @@ def main():
     def speed(o, r):
         return r / o
 
+    # The targets: the plug-in's own MIPS32 instructions (a count, the same
+    # in every run), its heap and pixels, and ratios of one run.
     if mips:
         key = mips["Right key"][0]
-        results.append(line("key press, MIPS32", "%.3f M instructions" % (key / 1e6),
-                            "<= 0.50 M", key <= 0.5e6))
-        main_ir = mips["TAP_Main"][0]
-        results.append(line("start-up, MIPS32", "%.3f M instructions" % (main_ir / 1e6),
-                            "<= 3.0 M", main_ir <= 3.0e6))
+        results.append(line("Right key on the Month line, MIPS32", "%.3f M instructions" % (key / 1e6),
+                            "<= 0.10 M", key <= 0.10e6))
+        start = mips["TAP_Main"][0] + mips["first event"][0]
+        results.append(line("start to the menu shown, MIPS32 (TAP_Main and the first paint, "
+                            "receiver language last)", "%.3f M instructions" % (start / 1e6),
+                            "<= 1.0 M", start <= 1.0e6))
     else:
-        missing("key press, MIPS32", "<= 0.50 M")
-        missing("start-up, MIPS32", "<= 3.0 M")
-    pair_target("language load", "lang_load", ">= 1.00x the speed of inih's one pass",
-                lambda o, r: speed(o, r) >= 1.0,
+        missing("Right key on the Month line, MIPS32", "<= 0.10 M")
+        missing("start to the menu shown, MIPS32", "<= 1.0 M")
+    if mips and mips_heap:
+        peak = mips_heap[1]
+        results.append(line("peak heap, 32-bit, menu shown", "%.1f KiB" % (peak / 1024.0),
+                            "<= 100 KiB", peak <= 100 * 1024))
+    else:
+        missing("peak heap, 32-bit, menu shown", "<= 100 KiB")
+    pair_target("language load", "lang_load", ">= 2.00x the speed of inih's one pass",
+                lambda o, r: speed(o, r) >= 2.0,
                 lambda o, r: "%.2fx the speed of inih's one pass" % speed(o, r))
-    pair_target("INI lookup", "ini_get", ">= 2.00x the speed of strcasestr",
+    if key_pixels is not None:
+        results.append(line("OSD pixels written per Right key", format(key_pixels, ","),
+                            "<= 12,000", key_pixels <= 12000))
+    else:
+        missing("OSD pixels written per Right key", "<= 12,000")
+    pair_target("INI lookup (as before)", "ini_get", ">= 2.00x the speed of strcasestr",
                 lambda o, r: speed(o, r) >= 2.0,
                 lambda o, r: "%.2fx the speed of strcasestr" % speed(o, r))
     for key, label in (("utf8_8859_9", "ISO 8859-9"), ("utf8_6937", "ISO 6937")):
         goal = ">= 0.95x the table loop and >= 2.00x iconv"
-        name = "StrToUTF8 " + label
+        name = "StrToUTF8 %s (as before)" % label
         if key not in pairs or key + "_table" not in pairs:
             missing(name, goal)
             continue
@@ -248,18 +269,13 @@ def main():
         vs_table = speed(*pairs[key + "_table"])
         results.append(line(name, "%.2fx the table loop, %.2fx iconv" % (vs_table, vs_iconv),
                             goal, vs_table >= 0.95 and vs_iconv >= 2.0))
-    pair_target("simulated repaint", "host_repaint", "<= 1.30x the plain drawing",
-                lambda o, r: o / r <= 1.3,
-                lambda o, r: "%.2fx the plain drawing's time" % (o / r))
-    if mips and mips_heap:
-        peak = mips_heap[1]
-        results.append(line("peak heap, MIPS32", "%.1f KiB" % (peak / 1024.0), "<= 150 KiB",
-                            peak <= 150 * 1024))
-    else:
-        missing("peak heap, MIPS32", "<= 150 KiB")
-    pair_target("text", "text", ">= 1.00x the speed of the blend loop",
+    pair_target("text (as before)", "text", ">= 1.00x the speed of the blend loop",
                 lambda o, r: speed(o, r) >= 1.0,
                 lambda o, r: "%.2fx the speed of the blend loop" % speed(o, r))
+    if "host_repaint" in pairs:
+        ours, ref = pairs["host_repaint"]
+        print("simulated repaint of every part (not a target): %.2fx the plain drawing's time"
+              % (ours / ref))
 
     if failed:
         return 1

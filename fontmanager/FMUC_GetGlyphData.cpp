@@ -71,8 +71,10 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 			LogEntryWyvexPrintf(1, "Glyph %x not found", codePoint);
 		return 0;
 	}
-	if (!font->glyphCache)
+	if (!font->glyphCache) {
+		FMUC_DrawFailures++;
 		return 0;
+	}
 
 	def = &font->fontDefs[i];
 	entry = &font->glyphCache[font->cachedGlyphCount];
@@ -84,6 +86,7 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 	if (!entry->bitmap) {
 		LogEntryWyvexPrintf(1, "FontManager UC: failed to reserve %d bytes for a glyph",
 		                    size);
+		FMUC_DrawFailures++;
 		return 0;
 	}
 	/* Every lookup seeks first: the file position is shared by all glyphs.
@@ -94,6 +97,7 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 	if (TAP_Hdd_Fread(entry->bitmap, 1, size, font->fileHandle) != size) {
 		FMUC_FreeMemory("FMUC_GetGlyphData GlyphData", entry->bitmap);
 		entry->bitmap = 0;
+		FMUC_DrawFailures++;
 		return 0;
 	}
 	if (font->cachedGlyphCount <= 0xFFFF)

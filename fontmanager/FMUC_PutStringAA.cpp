@@ -249,6 +249,9 @@ static void compose(dword *block, dword w, dword h, const DrawGlyphs *d, dword f
 	}
 }
 
+PixelBox FMUC_LastTextBox;
+dword FMUC_DrawFailures = 0;
+
 void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const char *text,
                       dword foreground, FontRecord *font, byte fitMode, byte align)
 {
@@ -257,6 +260,7 @@ void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const cha
 	dword *block;
 	char *copy;
 
+	FMUC_LastTextBox.width = 0;
 	if (!text || !text[0] || !font || x >= rightLimit)
 		return;
 	regionWidth = GetOSDRegionWidth(region);
@@ -264,8 +268,10 @@ void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const cha
 		rightLimit = regionWidth - 1;
 
 	copy = workingCopy(text);
-	if (!copy)
+	if (!copy) {
+		FMUC_DrawFailures++;
 		return;
+	}
 	MakeValidFileName(copy);
 
 	lookUpGlyphs(&glyphs, copy, font);
@@ -300,6 +306,12 @@ void FMUC_PutStringAA(word region, dword x, dword y, dword rightLimit, const cha
 		compose(block, width, height, &glyphs, foreground, font);
 		TAP_Osd_RestoreBox(region, drawX, y, width + 1, height + 1, block);
 		TAP_MemFree(block);
+		FMUC_LastTextBox.x = (int32_t)drawX;
+		FMUC_LastTextBox.y = (int32_t)y;
+		FMUC_LastTextBox.width = (int32_t)(width + 1);
+		FMUC_LastTextBox.height = (int32_t)(height + 1);
+	} else {
+		FMUC_DrawFailures++;
 	}
 	TAP_MemFree(copy);
 }

@@ -453,6 +453,18 @@ void FMUC_ForgetMissingGlyphs(const FontRecord *font);
 enum { FIT_CUT = 0, FIT_ELLIPSIS = 1 };
 enum { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2 };
 
+/** A rectangle of pixels in an OSD region. */
+typedef struct PixelBox {
+	int32_t x, y, width, height;
+} PixelBox;
+
+/** The block of pixels the last FMUC_PutStringAA read and wrote back; width 0 when it drew
+ * nothing. The glyphs lie inside it. */
+extern PixelBox FMUC_LastTextBox;
+/** Counts the draws and lookups that left a glyph or a whole text out for want of memory or of a
+ * file read: a later draw of the same text may show more. */
+extern dword FMUC_DrawFailures;
+
 /** Draws UTF-8 text anti-aliased in region from (x, y) up to rightLimit, blended over what is
  * there, cut (FIT_CUT) or with an ellipsis (FIT_ELLIPSIS), aligned by align (ALIGN_). y is the
  * top of the text: every glyph's top row lands on it (UFNT glyphs have no baseline). A text
@@ -642,10 +654,13 @@ int OSDMenuMessageBoxLastButton(void);
 /* Coordinates are pixels from the top-left corner of the region drawn into;
  * boxes, pictures and texts are placed by their top-left corner (a text by
  * the top of its glyphs, except OSDMenuPutS, below). The menu is one region
- * of the whole screen, OSDRgn, which OSDMenuUpdate paints from its opaque
- * background up, so that whatever a plug-in drew into it before is gone
- * after the next OSDMenuUpdate (the menu's own cursor keys call it). A
- * plug-in's own drawing over the menu belongs in a paint callback. */
+ * of the whole screen, OSDRgn. OSDMenuUpdate draws into it only what changed
+ * since its last paint, so that the region holds at each paint exactly what
+ * a paint of every part from the opaque background up would draw (the
+ * menu's own cursor keys call it); a plug-in that draws into OSDRgn itself
+ * says so with OSDMenuInvalidate, and its drawing is gone after the next
+ * OSDMenuUpdate. A plug-in's own drawing over the menu belongs in a paint
+ * callback. */
 
 /** The plug-in's drawing over the menu: called with the menu's region. */
 typedef void (*OSDMenuPaintFn)(word region);
@@ -656,9 +671,14 @@ extern OSDMenuPaintFn OSDMenuPaintCallback;
  * before it shows it (TAP_Osd_Sync), so that what it draws survives every repaint; null removes
  * it. While one is set every OSDMenuUpdate repaints the whole menu. OSDMenuDestroy keeps it. */
 void OSDMenuSetPaintCallback(OSDMenuPaintFn callback);
-/** Paints the whole menu into OSDRgn (creating the region and taking the screen from the
- * receiver when needed), calls the paint callback, and shows it unless noSync is non-zero. */
+/** Paints the menu into OSDRgn (creating the region and taking the screen from the receiver when
+ * needed), calls the paint callback, and shows it unless noSync is non-zero. The region then holds
+ * exactly what a paint of every part would draw; only the parts whose content changed since the
+ * last paint are drawn again (a changed title, font, option or button: all). */
 int OSDMenuUpdate(int noSync);
+/** Says that something else drew into the menu's region (OSDRgn), or that its pixels are unknown:
+ * the next OSDMenuUpdate paints every part. */
+void OSDMenuInvalidate(void);
 /** Draws text anti-aliased in the standard font of size (10, 12, 14, 16, 20) with the top of its
  * glyphs 3 pixels above y (y is the menu's row position, as the message box uses it), else as
  * FMUC_PutStringAA. Size 18 and other sizes draw nothing (draw 18 with FMUC_PutStringAA and
@@ -678,8 +698,73 @@ void OSDDrawTitle(void);
 void OSDDrawButtons(void);
 /** Draws the scroll bar (used by OSDMenuUpdate). */
 void OSDDrawScrollBar(void);
+/** The y of the scroll knob of the current menu, 0 when the list fits and the bar has none. */
+int OSDScrollKnob(void);
 /** Draws the visible rows with cursor, numbers, values and arrows (used by OSDMenuUpdate). */
 void OSDDrawList(void);
+
+/* What the menu's region shows since the last paint, for OSDMenuUpdate to compare with the menu
+ * record: the frame (title, subtitle, options, buttons, fonts), the scroll knob and each row's
+ * look, texts and the pixel blocks they were drawn in. */
+enum { ROW_NUMBER = 0, ROW_NAME = 1, ROW_VALUE = 2, ROW_TEXTS = 3 };
+
+/** How a row looks apart from its texts. */
+typedef struct OSDRowLook {
+	int32_t shown;  /* 1: an item of the menu, 0: an empty row past the items */
+	int32_t cursor; /* 1: the cursor bar */
+	int32_t arrows; /* 1: the value arrows */
+	int32_t nameX;  /* where the name starts */
+	dword color;    /* of the texts */
+} OSDRowLook;
+
+/** A row of the current menu as a paint draws it: its look and texts ("" where none is drawn). */
+typedef struct OSDRow {
+	OSDRowLook look;
+	char number[16];
+	const char *text[ROW_TEXTS];
+} OSDRow;
+
+/** A row as the region shows it. */
+typedef struct OSDPaintedRow {
+	OSDRowLook look;
+	char text[ROW_TEXTS][128];
+	PixelBox box[ROW_TEXTS];
+} OSDPaintedRow;
+
+/** A font as the region shows it: the record and what it held. */
+typedef struct OSDPaintedFont {
+	const FontRecord *font;
+	const TapFile *file;
+	const FontDef *fontDefs;
+	dword glyphCount;
+} OSDPaintedFont;
+
+#define OSD_MENU_FONTS 6
+
+typedef struct OSDPaintedMenu {
+	int32_t valid;     /* 0: unknown, the next paint draws every part */
+	int32_t rowsApart; /* 1: every row's pixels lie in its own band of the list */
+	int32_t overlap;   /* 1: a text drawn reaches past its part (its row, the title's) */
+	int32_t knob;      /* the scroll knob's y, 0 for the bar without knob */
+	MenuRecord frame;  /* title, subtitle, options, buttons and fonts (not the items) */
+	OSDPaintedFont fonts[OSD_MENU_FONTS];
+	OSDPaintedRow rows[MENU_ROWS];
+} OSDPaintedMenu;
+
+extern OSDPaintedMenu OSDMenuPainted;
+
+/** Row (0-9) of the current menu as a paint draws it. */
+void OSDGetRow(int row, OSDRow *now);
+/** Draws text t (ROW_NUMBER, ROW_NAME, ROW_VALUE) of row and keeps it with its pixel block in
+ * OSDMenuPainted. */
+void OSDDrawRowText(int row, const OSDRow *now, int t);
+/** Draws row over the list's fill: cursor bar or separator, value arrows and texts; kept in
+ * OSDMenuPainted (used by OSDDrawList and OSDRepaintList). */
+void OSDDrawRow(int row);
+/** Draws again what changed in the list since the last paint: the scroll bar when the knob moved,
+ * a row whose look changed, and each changed text over what lies under it (used by
+ * OSDMenuUpdate). */
+void OSDRepaintList(void);
 
 /* ---- textenc: character sets and UTF-8 ---------------------------------- */
 

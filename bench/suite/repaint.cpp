@@ -1,4 +1,5 @@
-// The repaint of the plug-in's own 14-line menu:
+// The repaint of every part of the plug-in's own 14-line menu (after
+// OSDMenuInvalidate, as an update of an unchanged menu draws nothing):
 // - the whole repaint (plug-in and simulated host, sync included) and
 //   without its sync, against the floor of one pass over a 720 x 576 frame;
 // - the simulated host's share: the host calls of one repaint, recorded once
@@ -34,16 +35,26 @@ Update menuUpdate()
 	return reinterpret_cast<Update>(sim::pluginSymbol("OSDMenuUpdate"));
 }
 
+using Invalidate = void (*)(void);
+
+Invalidate menuInvalidate()
+{
+	return reinterpret_cast<Invalidate>(sim::pluginSymbol("OSDMenuInvalidate"));
+}
+
 void repaint(benchmark::State &state, int noSync)
 {
 	Update update = showMenu() ? menuUpdate() : nullptr;
-	if (!update) {
+	Invalidate invalidate = menuInvalidate();
+	if (!update || !invalidate) {
 		state.SkipWithError("the plug-in did not show its menu");
 		return;
 	}
 	int syncs = sim::syncCount();
-	for (auto _ : state)
+	for (auto _ : state) {
+		invalidate();
 		update(noSync);
+	}
 	if (sim::syncCount() - syncs != (noSync ? 0 : int(state.iterations())))
 		state.SkipWithError("the repaints did not sync as asked");
 	sim::unloadPlugin();
@@ -180,8 +191,10 @@ bool recordRepaint()
 {
 	calls.clear();
 	Update update = showMenu() ? menuUpdate() : nullptr;
-	if (!update)
+	Invalidate invalidate = menuInvalidate();
+	if (!update || !invalidate)
 		return false;
+	invalidate();
 	record();
 	update(0);
 	putBackReal();

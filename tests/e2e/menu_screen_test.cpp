@@ -1,6 +1,10 @@
 // What the menu looks like on the screen while a user pages through it, and
 // the question box over it: rows, scroll knob, value arrows, box buttons and
 // the menu coming back when the box closes.
+#include <functional>
+#include <random>
+#include <string_view>
+
 #include "menu_session.h"
 
 namespace
@@ -258,6 +262,42 @@ TEST_F(Screen, TheMenuComesBackWhenTheBoxCloses)
 		EXPECT_EQ(sim::screen(), before);
 	}
 	EXPECT_EQ(*sym<dword *>("InfoBoxSaveArea"), nullptr);
+}
+
+// The screen after each of a few hundred random keys (edits, cursor and page
+// keys, questions answered No, reloads) is the screen of the same keys with
+// every paint made whole by the plug-in's own OSDMenuInvalidate.
+TEST_F(Screen, RandomKeysShowWhatWholePaintsShow)
+{
+	const dword keys[] = {kLeft, kRight, kRight, kUp, kDown, kDown, 0x10045, 0x10046, kRecall};
+	std::vector<size_t> screens[2];
+	for (int whole = 0; whole < 2; whole++) {
+		open();
+		auto invalidate = sym<void()>("OSDMenuInvalidate");
+		ASSERT_NE(invalidate, nullptr);
+		std::mt19937 rng(25);
+		for (int i = 0; i < 300; i++) {
+			if (whole)
+				invalidate();
+			if (rng() % 20 == 0) {
+				// A question over the menu, answered No.
+				sim::sendKey(rng() % 2 ? kExit : kRecord);
+				sim::sendKey(kRight);
+				sim::sendKey(kOk);
+			} else {
+				sim::sendKey(keys[rng() % (sizeof keys / sizeof *keys)]);
+			}
+			sim::idle();
+			ASSERT_EQ(state(), 1);
+			const std::vector<uint32_t> &px = sim::screen();
+			screens[whole].push_back(std::hash<std::string_view>()(std::string_view(
+			        reinterpret_cast<const char *>(px.data()), px.size() * 4)));
+		}
+		sim::unloadPlugin();
+	}
+	ASSERT_EQ(screens[0].size(), screens[1].size());
+	for (size_t i = 0; i < screens[0].size(); i++)
+		ASSERT_EQ(screens[0][i], screens[1][i]) << "after key " << i;
 }
 
 } // namespace

@@ -1,0 +1,6 @@
+#include "wyvex.h"
+
+void OSDMenuInvalidate(void)
+{
+	OSDMenuPainted.valid = 0;
+}

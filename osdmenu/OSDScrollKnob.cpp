@@ -1,0 +1,11 @@
+#include "wyvex.h"
+
+int OSDScrollKnob(void)
+{
+	const MenuRecord *menu = &Menu[CurrentMenuLevel];
+	int n = menu->itemCount, c = menu->currentItem;
+
+	if (n < MENU_ROWS + 1)
+		return 0;
+	return 108 + c * 321 / (n - 1);
+}
