@@ -2,6 +2,7 @@
 #   make play   Chronavel in a window on the desktop, the keyboard as the remote
 #   make run    the simulated receiver plays the Chronavel demo on its demo disk
 #   make test   builds and runs every test, natively and under qemu-mipsel
+# make play and make run build only tapsim and the plug-in; make test builds all.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CROSS ?= build-mipsel
@@ -10,10 +11,17 @@ RUN_DIR ?= $(BUILD)/run
 # Seconds per fuzz target: make fuzz runs 60 unless given; a campaign runs
 # until every target has done 10 million inputs unless given.
 FUZZ_SECONDS ?=
-RUN_ARGS ?= --script data/demo.keys
-PLAY_ARGS ?= --scale 1
+PLAY_ARGS ?=
+# make play starts on a fresh demo disk unless PLAY_KEEP=1 is given
+# (PLAY_ARGS='--disk DIR' plays on a disk of the user's, which is kept).
+PLAY_DISK := $(BUILD)/play/disk
+PLAY_KEEP ?=
+# Paths in PLAY_ARGS and RUN_ARGS are taken from the folder make was typed in
+# (make -C keeps the shell's PWD).
+HERE := $(or $(wildcard $(PWD)),$(CURDIR))
+RUN_ARGS ?= --script $(patsubst $(HERE)/%,%,$(CURDIR)/data/demo.keys)
 
-.PHONY: all bootstrap native mipsel asan build play run test test-native test-mipsel test-asan \
+.PHONY: all bootstrap native tapsim mipsel asan build play run test test-native test-mipsel test-asan \
 	package artwork fonts gallery languages docs golden bench fuzz fuzz-campaign fuzz-coverage format \
 	clean
 
@@ -43,38 +51,65 @@ asan: bootstrap $(ASAN)/CMakeCache.txt
 
 build: native
 
-# A fresh demo disk each time; F12 shots land in build/play.
-play: native
-	rm -rf $(BUILD)/play && mkdir -p $(BUILD)/play
-	cd $(BUILD)/play && $(abspath $(BUILD))/tapsim --window --disk disk $(PLAY_ARGS)
+# What make play and make run need: tapsim, the plug-in and the firmware
+# objects, not the test programs.
+tapsim: bootstrap $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target tapsim
+
+PLAY_TAPSIM = $(abspath $(BUILD))/tapsim --window --disk $(abspath $(PLAY_DISK)) $(PLAY_ARGS)
+
+# Only the disk is made anew: F12 shots and --record files land where the
+# user's paths say.
+play: tapsim
+	@if [ -z "$(PLAY_KEEP)" ] && [ -d $(PLAY_DISK)/ProgramFiles ]; then rm -rf $(PLAY_DISK); fi; \
+	mkdir -p $(dir $(PLAY_DISK))
+	@echo '$(subst $(HERE)/,,$(PLAY_TAPSIM))'; cd $(HERE) && $(PLAY_TAPSIM)
 
 # The closing message is read from tapsim's report and the disk's DST.ini; it
 # comes also when tapsim fails, and make then fails with tapsim's exit code.
-RUN_TAPSIM = $(BUILD)/tapsim --disk $(RUN_DIR)/disk --png-dir $(RUN_DIR)/steps \
-	--png $(RUN_DIR)/screen.png --report $(RUN_DIR)/report.json $(RUN_ARGS)
-RUN_SAVED = $(RUN_DIR)/disk/ProgramFiles/Settings/DST.ini
+RUN_OUT = $(abspath $(RUN_DIR))
+RUN_TAPSIM = $(abspath $(BUILD))/tapsim --disk $(RUN_OUT)/disk --png-dir $(RUN_OUT)/steps \
+	--png $(RUN_OUT)/screen.png --report $(RUN_OUT)/report.json $(RUN_ARGS)
+RUN_SAVED = $(RUN_OUT)/disk/ProgramFiles/Settings/DST.ini
 
-run: native
+run: tapsim
 	rm -rf $(RUN_DIR) && mkdir -p $(RUN_DIR)
-	@echo '$(RUN_TAPSIM)'; rc=0; $(RUN_TAPSIM) || rc=$$?; \
+	@echo '$(subst $(HERE)/,,$(RUN_TAPSIM))'; rc=0; (cd $(HERE) && $(RUN_TAPSIM)) || rc=$$?; \
 	if [ -f $(RUN_SAVED) ]; then cp $(RUN_SAVED) $(RUN_DIR)/DST.ini; fi; \
 	python3 tools/run_summary.py --report $(RUN_DIR)/report.json --rc $$rc \
 		--before data/DST.ini --after $(RUN_SAVED) \
+		--screen $(RUN_DIR)/screen.png \
 		--where "screenshots in $(RUN_DIR)/steps, DST.ini after the run in $(RUN_DIR), report $(RUN_DIR)/report.json"; \
 	exit $$rc
 
+# Each tree's results, for the closing lines (tools/test_summary.py).
+JUNIT = ctest-results.xml
+CTEST = ctest --output-on-failure -j $(JOBS) --output-junit $(JUNIT) --test-dir
+SUMMARY = python3 tools/test_summary.py
+
 test-native: native
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@rm -f $(BUILD)/$(JUNIT); rc=0; $(CTEST) $(BUILD) || rc=$$?; \
+	$(SUMMARY) native=$(BUILD)/$(JUNIT); exit $$rc
 
 # The mipsel suite packs and tests the whole SDK, which takes the native tree too.
 test-mipsel: native mipsel
-	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
+	@rm -f $(CROSS)/$(JUNIT); rc=0; $(CTEST) $(CROSS) || rc=$$?; \
+	$(SUMMARY) mipsel=$(CROSS)/$(JUNIT); exit $$rc
 
 # The native suite once more with AddressSanitizer, UBSan and LeakSanitizer.
 test-asan: asan
-	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	@rm -f $(ASAN)/$(JUNIT); rc=0; ASAN_OPTIONS=detect_leaks=1 $(CTEST) $(ASAN) || rc=$$?; \
+	$(SUMMARY) asan=$(ASAN)/$(JUNIT); exit $$rc
 
-test: test-native test-mipsel test-asan
+# Every tree runs even when an earlier one fails; the closing lines count
+# them all.
+test: native mipsel asan
+	@rm -f $(BUILD)/$(JUNIT) $(CROSS)/$(JUNIT) $(ASAN)/$(JUNIT); rc=0; \
+	$(CTEST) $(BUILD) || rc=1; \
+	$(CTEST) $(CROSS) || rc=1; \
+	ASAN_OPTIONS=detect_leaks=1 $(CTEST) $(ASAN) || rc=1; \
+	echo; $(SUMMARY) native=$(BUILD)/$(JUNIT) mipsel=$(CROSS)/$(JUNIT) asan=$(ASAN)/$(JUNIT) || rc=1; \
+	exit $$rc
 
 # The release plug-in for the receiver, checked, with fonts and language file.
 package: mipsel

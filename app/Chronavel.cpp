@@ -146,6 +146,8 @@ static dword menuEvent(word event, dword key)
 	return 0;
 }
 
+/* A save that failed leaves the menu with the edits and asks again: Yes
+ * tries once more, No goes back to the menu, from where Exit leaves. */
 static dword questionEvent(dword param1)
 {
 	if (OSDMenuMessageBoxIsVisible())
@@ -154,9 +156,12 @@ static dword questionEvent(dword param1)
 		State = 1;
 		return param1;
 	}
+	if (State == 3 && !saveINISettings()) {
+		if (!askQuestion(47, "Saving failed. Try again?"))
+			State = 1;
+		return param1;
+	}
 	OSDMenuDestroy();
-	if (State == 3)
-		saveINISettings();
 	State = 4;
 	return param1;
 }

@@ -59,7 +59,7 @@ void loadLanguageStrings(void);
 int getFirmwareDST(void);
 void updateTransitionStrings(void);
 void loadINISettings(void);
-void saveINISettings(void);
+int saveINISettings(void);
 
 #ifdef __cplusplus
 }

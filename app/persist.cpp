@@ -199,20 +199,32 @@ static int writeRule(const char *key, byte ord, byte day, byte month, byte hour,
 
 /* The file's other lines and comments go back into the saved file; when the
  * existing file could not be read, writing would drop them, so the old file
- * is kept as it is. */
-void saveINISettings(void)
+ * is kept as it is. A set the engine had to drop (no memory for the changed
+ * text) would write only part of the rule: the old file stays then too. The
+ * save writes where the next load looks first: the search may leave the
+ * folder where it found the base text when the firmware cannot tell the
+ * starting folder, so the settings folder is entered again. 1 when saved. */
+int saveINISettings(void)
 {
+	int inSettings, ok;
+
 	HDD_TAP_PushDir();
-	HDD_ChangeDir(SETTINGS_FOLDER);
-	/* A set the engine had to drop (no memory for the changed text) would
-	 * write a file with only part of the rule: the old file stays instead. */
-	if (INIOpenFile(DST_FILE, APP_NAME) != INILOCATION_None &&
-	    INISetString("DefaultRule", modeWord()) &&
-	    writeRule("DSTStartRule", currentStartOrd, currentStartDay, currentStartMonth,
-	              currentStartHour, currentStartMin) &&
-	    writeRule("DSTEndRule", currentEndOrd, currentEndDay, currentEndMonth, currentEndHour,
-	              currentEndMin))
-		INISaveFile(DST_FILE, INILOCATION_AtCurrentDir, NULL);
+	inSettings = HDD_ChangeDir(SETTINGS_FOLDER);
+	ok = INIOpenFile(DST_FILE, APP_NAME) != INILOCATION_None &&
+	     INISetString("DefaultRule", modeWord()) &&
+	     writeRule("DSTStartRule", currentStartOrd, currentStartDay, currentStartMonth,
+	               currentStartHour, currentStartMin) &&
+	     writeRule("DSTEndRule", currentEndOrd, currentEndDay, currentEndMonth, currentEndHour,
+	               currentEndMin);
+	if (ok) {
+		if (inSettings)
+			HDD_ChangeDir(SETTINGS_FOLDER);
+		ok = INISaveFile(DST_FILE, INILOCATION_AtCurrentDir, NULL);
+	} else {
+		LogEntryWyvexPrintf(0, "Chronavel: %s cannot be read or changed; not saved",
+		                    DST_FILE);
+	}
 	INICloseFile();
 	HDD_TAP_PopDir();
+	return ok;
 }

@@ -185,11 +185,13 @@ enum {
 extern char *INIBuffer;
 extern dword BufferSize;
 
-/** Looks for an INI file in the current folder, /ProgramFiles, /ProgramFiles/Settings and its
- * appName folder; the location code where it is (INILOCATION_), or 0. */
+/** Looks for a file in the current folder, /ProgramFiles, /ProgramFiles/Settings and its appName
+ * folder (INIPlaces); the location code where it is (INILOCATION_), or 0. Journals do not count:
+ * only INIOpenFile can finish them. */
 int INILocateFile(const char *fileName, const char *appName);
-/** Reads an INI file found by INILocateFile into INIBuffer: its location code, 1 (new, empty
- * buffer) when there is none, 0 on failure. Leaves the current folder as it was. */
+/** Reads an INI file into INIBuffer, a save of it cut short finished first (a place also holds the
+ * file when its journal does): its location code, 1 (new, empty buffer) when there is none, 0 on
+ * failure. Leaves the current folder as it was. */
 int INIOpenFile(const char *fileName, const char *appName);
 /** Copies the value of key (or defaultValue) into value, at most maxLength bytes plus the
  * terminator; 1 when written, 0 for a null argument or maxLength 0. */
@@ -214,29 +216,107 @@ void INIFindStartEnd(const char *searchFor, char **start, char **end, dword maxL
 /* Larger files cannot be held with the 513 spare bytes the engine needs. */
 #define INI_MAX_FILE 0x7FFF0000u
 
-/* The save survives a power cut with the host's plain file operations: the
- * new text goes first to a journal beside the file (NAME.new) that ends in a
- * trailer proving it complete, then into the file itself, and the journal
- * goes last. The trailer is 8 bytes of INI_JOURNAL_MAGIC, the text's length
- * and its CRC-32, both 32-bit little-endian. NAME.tmp is what the earlier
- * rename-based save left behind. */
+/* The journal: how a save survives a power cut, a failing call or a full
+ * disk with the host's plain file operations (no rename, no flush, and no
+ * result from Create, Delete, Seek or Close). This is the one account of
+ * every point where a save can stop; the code points here.
+ *
+ * A save writes the new text first to a journal beside the file, NAME.new:
+ * a header of INI_JOURNAL_HEADER bytes, then the text. The header holds
+ * INI_JOURNAL_MAGIC, the text's length and the CRC-32 of those 12 bytes and
+ * the text, both 32-bit little-endian. The journal is read back; then the
+ * file is removed, written anew and read back; then the journal is removed.
+ * Where a save stops, the folder holds:
+ *   - before the journal is whole: the old file and a torn journal (empty,
+ *     or starting with the mark), which the next open removes;
+ *   - from the whole journal until the old file is removed: the old file
+ *     and the journal, which the next open removes (the save is undone);
+ *   - while the new file is written: no file, or the start of the new text
+ *     (a write that fails removes what it wrote), and the whole journal;
+ *   - at the journal's removal: the new file and the journal.
+ * The next open (INIFinishSave, before anything reads the file) writes a
+ * whole journal into the file only where the file is missing or is the
+ * start of the journal's text: only the save can leave it so. A file that
+ * is the text stays, any other (the old one, one edited or copied over
+ * since) stays too, and the journal goes. So far the files can tell: a
+ * deleted file, and an emptied one, look like a save stopped after the old
+ * file's removal, so after a save cut at its journal's removal either
+ * brings the saved file back. A journal whose removal fails once the file
+ * is proved is marked spent (INI_JOURNAL_SPENT) and finishes nothing. While
+ * a whole journal cannot be written into its file (a full disk), its text
+ * is the file's content for INIOpenFile, which logs that once, and a save
+ * fails. The first bytes show a journal is ours: a file in the journal's
+ * place that does not start with the mark is never removed or written
+ * over, and a save that finds one fails with a log line. A close that fails
+ * leaves what was written through it to be lost at the next power cut: the
+ * host cannot say, so a save cannot keep that data (see SDK.md). */
 #define INI_JOURNAL_SUFFIX ".new"
-#define INI_TEMP_SUFFIX ".tmp"
-#define INI_JOURNAL_MAGIC "\0WyvexJ"
-#define INI_JOURNAL_TRAILER 16
+#define INI_JOURNAL_MARK "\0WyvexJ"
+#define INI_JOURNAL_MARK_LENGTH 7
+#define INI_JOURNAL_MAGIC INI_JOURNAL_MARK "1"
+#define INI_JOURNAL_SPENT INI_JOURNAL_MARK "0"
+#define INI_JOURNAL_MAGIC_LENGTH 8
+#define INI_JOURNAL_LENGTH_AT 8
+#define INI_JOURNAL_CRC_AT 12
+#define INI_JOURNAL_HEADER 16
+
+/* What INIWriteFile did. */
+enum { INIWRITE_Done = 1, INIWRITE_Failed = 0, INIWRITE_NotRemoved = -1, INIWRITE_InTheWay = -2 };
+/* What INIScanFile found. */
+enum { INISCAN_Missing = 0, INISCAN_Read = 1, INISCAN_Unreadable = 2 };
+/* What a journal beside a file is (INIJudgeJournal). */
+enum {
+	INIJOURNAL_None = 0,       /* no file of the journal's name */
+	INIJOURNAL_Complete = 1,   /* whole: its text was read */
+	INIJOURNAL_Unreadable = 2, /* cannot be read now (a failing call, no memory): keep it */
+	INIJOURNAL_Dropped = 3,    /* torn or spent: holds nothing to finish */
+	INIJOURNAL_NotOurs = 4     /* no journal of ours, or cannot be opened: never touched */
+};
+/* What INIFinishSave found and did. */
+enum {
+	INIFINISH_Nothing = 1,    /* nothing pending: read the file as it is */
+	INIFINISH_Finished = 2,   /* a cut-short save was finished or a dead journal removed */
+	INIFINISH_Pending = 0,    /* a whole journal could not be written into the file now */
+	INIFINISH_Unreadable = -1, /* a journal or its file cannot be read now: read neither */
+	INIFINISH_InTheWay = -2   /* the journal's name holds a file that is not ours, or one
+	                             of ours that cannot be removed: no save can start */
+};
+
 /** Writes fileName followed by suffix into name (a folder slot); 0 when it would not fit. */
 int INISideName(char *name, const char *fileName, const char *suffix);
-/** The CRC-32 of length bytes of data (as zip and PNG have it). */
-dword INIChecksum(const char *data, dword length);
-/** Writes the INI_JOURNAL_TRAILER bytes that end the journal of a text of length bytes. */
-void INIJournalTrailer(char *trailer, const char *text, dword length);
-/** Replaces a file of the current folder by text and then tail: 1 when it holds exactly that, 0
- * when the write or the read-back failed, -1 when the old file could not be removed. */
-int INIWriteFile(const char *name, const char *text, dword length, const char *tail,
-                 dword tailLength);
-/** Finishes a save of fileName cut short in the current folder (its journal): 1 when nothing was
- * pending, 2 when a journal was finished or refused, 0 when the file must not be read now. */
-int INIFinishSave(const char *fileName);
+/** The CRC-32 (as zip and PNG have it) of length bytes of data, continuing crc (0 to start). */
+dword INIChecksum(dword crc, const char *data, dword length);
+/** The 32-bit little-endian value at at. */
+dword INIGet32(const char *at);
+/** Reads a file of the current folder (INISCAN_): its length, and whether all of it is the start
+ * of text. */
+int INIScanFile(const char *name, const char *text, dword textLength, dword *length, int *prefix);
+/** Removes a journal of the current folder; 0 when it stays (it is then marked spent). */
+int INIDropJournal(const char *name);
+/** Writes the INI_JOURNAL_HEADER bytes of the journal of a text. */
+void INIJournalHeader(char *header, const char *text, dword length);
+/** Judges the journal name of the current folder (INIJOURNAL_); when complete, *text gets its
+ * text (a host block with a NUL behind it, the caller frees it) and header its header. */
+int INIJudgeJournal(const char *name, char *header, char **text, dword *length);
+/** Writes head and then text into a file of the current folder: INIWRITE_Done when it holds
+ * exactly that, _Failed when writing or reading back failed, _NotRemoved when replace is set and
+ * the old file could not be removed (it is untouched), _InTheWay when replace is 0 and the name
+ * is taken. */
+int INIWriteFile(const char *name, const char *head, dword headLength, const char *text,
+                 dword length, int replace);
+/** Finishes a save of fileName cut short in the current folder (INIFINISH_); with
+ * INIFINISH_Pending and text not null, *text and *length get the journal's text (the caller
+ * frees it). */
+int INIFinishSave(const char *fileName, char **text, dword *length);
+/** The location of fileName as INILocateFile finds it, where a place counts when isThere(name)
+ * is non-zero. */
+int INILocateWith(const char *fileName, const char *appName, int (*isThere)(const char *));
+/** The folder to enter for a place (INILOCATION_AtProgramFiles, _AtSettings, _AtAppName), from
+ * the one before it in INIPlaces; null for other codes. */
+const char *INIPlaceFolder(int location, const char *appName);
+/* The fixed places, outermost first: each lies inside the one before. */
+#define INI_PLACES 3
+extern const int INIPlaces[INI_PLACES];
 
 /* ---- settings: language strings ---------------------------------------- */
 

@@ -13,55 +13,87 @@ static int EnterFolder(const char *name)
 
 static int EnterLocation(int location, const char *appName)
 {
+	const char *folder;
+	int i;
+
 	if (location == INILOCATION_AtCurrentDir)
 		return 1;
-	if (!HDD_ChangeDir("/ProgramFiles"))
-		return 0;
-	if (location == INILOCATION_AtProgramFiles)
-		return 1;
-	if (!EnterFolder("Settings"))
-		return 0;
-	if (location == INILOCATION_AtSettings)
-		return 1;
-	return EnterFolder(appName);
+	for (i = 0; i < INI_PLACES; i++) {
+		folder = INIPlaceFolder(INIPlaces[i], appName);
+		if (!(i == 0 ? HDD_ChangeDir(folder) : EnterFolder(folder)))
+			return 0;
+		if (INIPlaces[i] == location)
+			return 1;
+	}
+	return 0;
 }
 
-/* The old file must survive a power cut at any point of the save, with no
- * rename to swap files in one step: the text goes to a journal first, which
- * proves itself complete, and only then into the file; INIOpenFile finishes a
- * save cut short after the journal was complete, and drops any other. A
- * journal that cannot be cleared away would make every later save fail the
- * same way unseen, so that is logged. */
-static int ReplaceFile(const char *fileName)
+/* How a save ended: done; refused, with the file untouched (by a name in the
+ * journal's way, or an earlier save that cannot be finished now); failed
+ * with the file untouched; or failed with the journal holding the new text
+ * for the next open. */
+enum { SAVE_Done, SAVE_InTheWay, SAVE_Unfinished, SAVE_Failed, SAVE_Pending };
+
+/* Every way the save can stop, and what each leaves, is in the journal note
+ * of wyvex.h. */
+static int Replace(const char *fileName, const char *journal)
 {
-	char journal[TAPDIR_SLOT], trailer[INI_JOURNAL_TRAILER];
+	char header[INI_JOURNAL_HEADER];
 	dword length = (dword)strlen(INIBuffer);
 	int r;
 
-	if (!INISideName(journal, fileName, INI_JOURNAL_SUFFIX))
-		return 0;
-	if (!INIFinishSave(fileName)) {
+	INIJournalHeader(header, INIBuffer, length);
+	r = INIWriteFile(journal, header, sizeof(header), INIBuffer, length, 0);
+	if (r != INIWRITE_Done)
+		return r == INIWRITE_InTheWay ? SAVE_InTheWay : SAVE_Failed;
+	/* From here the journal holds the new text whole: once the old file is
+	 * gone, the journal stays until the new one is proved. */
+	r = INIWriteFile(fileName, NULL, 0, INIBuffer, length, 1);
+	if (r == INIWRITE_NotRemoved) {
+		INIDropJournal(journal);
+		return SAVE_Failed;
+	}
+	if (r != INIWRITE_Done)
+		return SAVE_Pending;
+	if (!INIDropJournal(journal))
+		LogEntryWyvexPrintf(0, "INISaveFile: %s saved, but %s cannot be removed", fileName,
+		                    journal);
+	return SAVE_Done;
+}
+
+/* A save cut short here before goes first: its journal may hold the only
+ * whole copy of the file. */
+static int Save(const char *fileName, const char *journal)
+{
+	int r = INIFinishSave(fileName, NULL, NULL);
+
+	if (r == INIFINISH_Pending || r == INIFINISH_Unreadable)
+		return SAVE_Unfinished;
+	if (r == INIFINISH_InTheWay)
+		return SAVE_InTheWay;
+	return Replace(fileName, journal);
+}
+
+/* Each failure is logged in one line. */
+static int ReplaceFile(const char *fileName)
+{
+	char journal[TAPDIR_SLOT];
+	int r = INISideName(journal, fileName, INI_JOURNAL_SUFFIX) ? Save(fileName, journal)
+	                                                           : SAVE_Failed;
+
+	if (r == SAVE_InTheWay)
+		LogEntryWyvexPrintf(0, "INISaveFile: %s is in the way; %s not saved", journal,
+		                    fileName);
+	else if (r == SAVE_Unfinished)
 		LogEntryWyvexPrintf(
 		        0, "INISaveFile: an earlier save of %s cannot be finished; not saved",
 		        fileName);
-		return 0;
-	}
-	INIJournalTrailer(trailer, INIBuffer, length);
-	r = INIWriteFile(journal, INIBuffer, length, trailer, sizeof(trailer));
-	if (r < 0)
-		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be removed; %s not saved", journal,
-		                    fileName);
-	if (r != 1) {
-		TAP_Hdd_Delete(journal);
-		return 0;
-	}
-	r = INIWriteFile(fileName, INIBuffer, length, NULL, 0);
-	if (r < 0)
-		TAP_Hdd_Delete(journal);
-	if (r != 1)
-		return 0;
-	TAP_Hdd_Delete(journal);
-	return 1;
+	else if (r == SAVE_Pending)
+		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be written; %s keeps the new text",
+		                    fileName, journal);
+	else if (r == SAVE_Failed)
+		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be replaced; not saved", fileName);
+	return r == SAVE_Done;
 }
 
 int INISaveFile(const char *fileName, int location, const char *appName)
@@ -76,7 +108,10 @@ int INISaveFile(const char *fileName, int location, const char *appName)
 		location = INILOCATION_AtProgramFiles;
 
 	HDD_TAP_PushDir();
-	ok = EnterLocation(location, appName) && ReplaceFile(fileName);
+	ok = EnterLocation(location, appName);
+	if (!ok)
+		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be replaced; not saved", fileName);
+	ok = ok && ReplaceFile(fileName);
 	HDD_TAP_PopDir();
 	return ok;
 }

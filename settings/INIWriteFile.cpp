@@ -21,42 +21,51 @@ static int SameBytes(TapFile *file, const char *want, dword length)
 
 /* A write the host reported done proves nothing about what reached the disk:
  * the file is read back. */
-static int Holds(const char *name, const char *text, dword length, const char *tail,
-                 dword tailLength)
+static int Holds(const char *name, const char *head, dword headLength, const char *text,
+                 dword length)
 {
 	TapFile *file = TAP_Hdd_Fopen(name);
 	int ok;
 
 	if (!file)
 		return 0;
-	ok = TAP_Hdd_Flen(file) == length + tailLength && SameBytes(file, text, length) &&
-	     SameBytes(file, tail, tailLength);
+	ok = TAP_Hdd_Flen(file) == headLength + length && SameBytes(file, head, headLength) &&
+	     SameBytes(file, text, length);
 	TAP_Hdd_Fclose(file);
 	return ok;
 }
 
-/* Replaces a file of the current folder by the text followed by the tail.
- * 1 when the file then holds exactly that; 0 when writing or reading back
- * failed after the old file was gone; -1 when the old file could not be
- * removed, and is untouched. The host gives no result for Create and Delete:
- * whether the file is there is asked each time. */
-int INIWriteFile(const char *name, const char *text, dword length, const char *tail,
-                 dword tailLength)
+static int WriteNew(const char *name, const char *head, dword headLength, const char *text,
+                    dword length)
 {
 	TapFile *file;
 	int ok;
 
-	if (TAP_Hdd_Exist(name)) {
-		TAP_Hdd_Delete(name);
-		if (TAP_Hdd_Exist(name))
-			return -1;
-	}
 	TAP_Hdd_Create(name, ATTR_NORMAL);
 	file = TAP_Hdd_Fopen(name);
 	if (!file)
 		return 0;
-	ok = (length == 0 || TAP_Hdd_Fwrite(text, length, 1, file) == 1) &&
-	     (tailLength == 0 || TAP_Hdd_Fwrite(tail, tailLength, 1, file) == 1);
+	ok = (headLength == 0 || TAP_Hdd_Fwrite(head, headLength, 1, file) == 1) &&
+	     (length == 0 || TAP_Hdd_Fwrite(text, length, 1, file) == 1);
 	TAP_Hdd_Fclose(file);
-	return ok && Holds(name, text, length, tail, tailLength);
+	return ok && Holds(name, head, headLength, text, length);
+}
+
+/* The host gives no result for Create and Delete: whether the file is there
+ * is asked each time. A file that came out wrong (cut short on a full disk,
+ * say) is removed, so that no reader takes it for the text. */
+int INIWriteFile(const char *name, const char *head, dword headLength, const char *text,
+                 dword length, int replace)
+{
+	if (TAP_Hdd_Exist(name)) {
+		if (!replace)
+			return INIWRITE_InTheWay;
+		TAP_Hdd_Delete(name);
+		if (TAP_Hdd_Exist(name))
+			return INIWRITE_NotRemoved;
+	}
+	if (WriteNew(name, head, headLength, text, length))
+		return INIWRITE_Done;
+	TAP_Hdd_Delete(name);
+	return INIWRITE_Failed;
 }

@@ -90,6 +90,11 @@ std::string currentDir();                              // the plug-in's current 
 void failFileOp(FileOp op, int nth);
 int fileOpCalls(FileOp op); // calls since reset
 int openFiles();            // handles not closed
+// A disk with only bytes of room left (-1: as much as the host folder has):
+// a write needing more stops where the room ends and reports fewer items,
+// as on a full disk; removing or emptying a file gives its room back.
+void setDiskFree(long long bytes);
+long long diskFree();
 // Lays out the demo disk (folders, DST.ini, Chronavel.lng, FirmwareTMS.dat,
 // fonts) in a folder that does not exist yet; false with a message otherwise.
 bool makeDemoDisk(const std::string &dir, std::string *error);

@@ -2,14 +2,21 @@
 """The closing message of `make run`: what happened in the run, from tapsim's report.
 
     run_summary.py --report FILE --before DST.ini --after DST.ini [--rc N] [--where TEXT]
+                   [--screen PNG]
 
 --before is the DST.ini the demo disk started with, --after the one it holds after the run
 (either may be missing), --rc tapsim's exit code. The report is read for what it has: fields
 that a report does not carry are left out of the message, fields it gained are used when
 known, so the message follows tapsim as its report grows.
+
+--screen is the picture tapsim wrote of the screen at the end: when the plug-in had closed
+its screen by then, the last shot that showed something takes its place, and the message
+says so.
 """
 import argparse
 import json
+import os
+import shutil
 import sys
 
 KEYS = ("DefaultRule", "DSTStartRule", "DSTEndRule")
@@ -129,6 +136,25 @@ def leaks(report):
     return None
 
 
+def last_screen(report, screen):
+    """The line about --screen, after putting the last shot that showed something there
+    when the screen at the end was empty; None when there is nothing to say."""
+    if report.get("osd_empty") is not True:
+        return None
+    shots = report.get("shots")
+    shown = [s.get("file") for s in shots if isinstance(s, dict) and s.get("osd_empty") is False
+             and isinstance(s.get("file"), str)] if isinstance(shots, list) else []
+    if not shown:
+        return "Chronavel showed nothing on the screen: %s is black" % screen
+    try:
+        shutil.copyfile(shown[-1], screen)
+    except OSError as e:
+        return "Chronavel had closed its screen at the end (%s is black: %s)" % (
+            screen, e.strerror)
+    return "Chronavel had closed its screen at the end: %s is the last screen that showed " \
+        "something (%s)" % (screen, os.path.relpath(shown[-1]))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--report", required=True)
@@ -136,6 +162,7 @@ def main():
     ap.add_argument("--after", required=True)
     ap.add_argument("--rc", type=int, default=0)
     ap.add_argument("--where", default="")
+    ap.add_argument("--screen")
     args = ap.parse_args()
 
     lines = []
@@ -163,6 +190,10 @@ def main():
         leak = leaks(report)
         if leak:
             lines.append(leak)
+        if args.screen:
+            screen = last_screen(report, args.screen)
+            if screen:
+                lines.append(screen)
     if args.rc:
         lines.append("tapsim ended with exit code %d" % args.rc)
     if args.where and report is not None:

@@ -7,9 +7,11 @@
 // Control words: pN where the file lies (0 the current folder, 1 the
 // application folder, 2 /ProgramFiles/Settings, 3 /ProgramFiles); mN the
 // maximum length of the gets (1..255); jN the journal Fuzz.ini.new beside
-// it (1 the bytes after a line "=====" in the file's bytes, 2 the same with
-// the trailer of a complete journal, 3 a folder of that name with a file in
-// it); aN / oK.N a failing host call.
+// it (1 the bytes after a line "=====" in the file's bytes, 2 the same
+// behind the header of a complete journal, 3 a folder of that name with a
+// file in it); kN with a journal, the file as a save cut short leaves it (1
+// none, 2 and more its first N - 2 bytes of the journal's text); aN / oK.N a
+// failing host call.
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -45,25 +47,42 @@ uint32_t crc32(const std::string &s)
 	return ~crc;
 }
 
-std::string trailer(const std::string &text)
+const std::string kMark("\0WyvexJ", 7);
+
+// The header a save writes before the text of its journal.
+std::string header(const std::string &text)
 {
-	std::string t("\0WyvexJ", 8);
-	for (uint32_t v : {uint32_t(text.size()), crc32(text)})
-		for (int i = 0; i < 4; i++)
-			t += char(v >> (8 * i) & 0xFF);
-	return t;
+	std::string h = kMark + "1";
+	for (int i = 0; i < 4; i++)
+		h += char(uint32_t(text.size()) >> (8 * i) & 0xFF);
+	uint32_t crc = crc32(h + text);
+	for (int i = 0; i < 4; i++)
+		h += char(crc >> (8 * i) & 0xFF);
+	return h;
 }
 
-// The text a journal holds when it proves itself complete: no NUL in it,
-// and the trailer of exactly that text.
+// The text a journal holds when it proves itself complete: the header of
+// exactly that text, and no NUL in it.
 std::optional<std::string> completeText(const std::string &journal)
 {
 	if (journal.size() < 16)
 		return std::nullopt;
-	std::string text = journal.substr(0, journal.size() - 16);
-	if (text.find('\0') != std::string::npos || journal.substr(text.size()) != trailer(text))
+	std::string text = journal.substr(16);
+	if (text.find('\0') != std::string::npos || journal.substr(0, 16) != header(text))
 		return std::nullopt;
 	return text;
+}
+
+// A file of the journal's name is the layer's own when it starts with the
+// mark (or is the start of it: a journal torn before or in its first write)
+// and the format byte after the mark is one the layer writes (1) or marks
+// spent (0). Only its own ones it removes.
+bool ours(const std::string &journal)
+{
+	if (journal.size() < kMark.size())
+		return journal == kMark.substr(0, journal.size());
+	return journal.compare(0, kMark.size(), kMark) == 0 &&
+	       (journal.size() == kMark.size() || journal[7] == '0' || journal[7] == '1');
 }
 
 std::string place(int p)
@@ -140,31 +159,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (maxLength < 1 || maxLength > 255)
 		maxLength = 255;
 	int j = int(c.get('j', 0) & 3);
+	long k = c.get('k', 0);
 	const std::string journalName = place(p) + ".new";
-	std::optional<std::string> finished;
+	std::optional<std::string> journal, finished, fileBefore = file;
 	if (j == 1 || j == 2) {
 		size_t cut = file.find(kSeparator);
-		std::string journal =
-		        cut == std::string::npos ? std::string() : file.substr(cut + 7);
+		journal = cut == std::string::npos ? std::string() : file.substr(cut + 7);
 		file = file.substr(0, cut);
 		if (j == 2)
-			journal += trailer(journal);
-		fuzz::put(journalName, journal);
-		finished = completeText(journal);
+			journal = header(*journal) + *journal;
+		fuzz::put(journalName, *journal);
+		auto whole = completeText(*journal);
+		if (k == 1)
+			fileBefore.reset();
+		else if (k >= 2 && whole)
+			fileBefore = whole->substr(0, size_t(k - 2));
+		else
+			fileBefore = file;
+		// A whole journal finishes only a missing file or one that holds
+		// the start of its text: only the save leaves it so.
+		if (whole &&
+		    (!fileBefore || whole->compare(0, fileBefore->size(), *fileBefore) == 0))
+			finished = whole;
 	} else if (j == 3) {
 		fuzz::makeFolder(journalName);
 		fuzz::put(journalName + "/kept", "");
 	}
-	fuzz::put(place(p), file);
+	if (fileBefore)
+		fuzz::put(place(p), *fileBefore);
+	file = fileBefore.value_or("");
+	const bool there = fileBefore || finished;
 
 	fuzz::arm(c);
 	int r = INIOpenFile(kName, kApp);
 	if (!fuzz::faultHit())
-		FUZZ_CHECK(r == kCodes[p], "opened with %d, the file is at %d", r, kCodes[p]);
-	if (!fuzz::faultHit() && (j == 1 || j == 2)) {
-		// A complete journal is the save to finish; any other goes.
-		FUZZ_CHECK(!fuzz::get(journalName), "the journal is still there");
-		FUZZ_CHECK(fuzz::get(place(p)) == (finished ? *finished : file),
+		FUZZ_CHECK(r == (there ? kCodes[p] : INILOCATION_NewFile),
+		           "opened with %d, the file is at %d", r, there ? kCodes[p] : 1);
+	if (!fuzz::faultHit() && journal) {
+		// The layer's own journals go, a whole one finishing its save;
+		// a file of anyone else's of that name stays as it is.
+		FUZZ_CHECK(ours(*journal) ? !fuzz::get(journalName)
+		                          : fuzz::get(journalName) == journal,
+		           "the journal is %s", ours(*journal) ? "still there" : "changed");
+		FUZZ_CHECK(fuzz::get(place(p)) == (finished ? finished : fileBefore),
 		           "after the open the file is %s",
 		           finished ? "not the journal's text" : "not the old file");
 	}
@@ -218,19 +255,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	// the new one, whole, or a complete journal of the new one, which the
 	// next open finishes.
 	std::optional<std::string> before;
-	if (location == kCodes[p])
+	if (location == kCodes[p] && there)
 		before = file;
 	auto now = fuzz::get(at);
 	bool fresh = now && *now == saved;
-	auto journal = fuzz::get(at + ".new");
-	bool pending = journal && completeText(*journal) == saved;
+	auto left = fuzz::get(at + ".new");
+	bool pending = left && completeText(*left) == saved;
 	if (INIBuffer)
 		FUZZ_CHECK(now == before || fresh || pending,
 		           "after the save the file is neither the old nor the new one, and no "
 		           "complete journal holds the new one");
-	// A folder that holds a file in the journal's place cannot be removed:
-	// every save there fails and leaves the file.
-	bool blocked = j == 3 && location == kCodes[p];
+	// A folder in the journal's place, or a file that is not one of the
+	// layer's journals, stays: every save there fails and leaves the file.
+	bool blocked = (j == 3 || (journal && !ours(*journal))) && location == kCodes[p];
 	if (!fuzz::faultHit() && INIBuffer && !blocked)
 		FUZZ_CHECK(w == 1 && fresh, "save %d, file %s", w, now ? "differs" : "missing");
 	if (!fuzz::faultHit() && blocked)
@@ -244,7 +281,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (!fuzz::faultHit() && w == 1) {
 		int again = INIOpenFile(kName, kApp);
 		FUZZ_CHECK(again == location, "reopened with %d, saved at %d", again, location);
-		FUZZ_CHECK(bufferText() == saved, "the reopened text is the saved text");
+		// (A save from no file and no set writes an empty file, which
+		// opens as a line end.)
+		FUZZ_CHECK(bufferText() == (saved.empty() ? "\r\n" : saved),
+		           "the reopened text is the saved text");
 		INICloseFile();
 		fuzz::checkClean("after the reopen", kStartDir);
 	}

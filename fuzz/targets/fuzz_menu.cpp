@@ -233,32 +233,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	FUZZ_CHECK(TAP_Main() == 1, "TAP_Main stays resident");
 	checkState(!fuzz::faultHit());
 
+	// Only Yes to the save question (or to its question again after a failed
+	// save) saves: the file it writes has the values as they were before the
+	// answer. A save that failed may have left its journal.
+	auto step = [&](word event, dword param1) {
+		bool yes = State == 3 && OSDMenuMessageBoxIsVisible() &&
+		           MessageBox.currentButton == 0 && event == EVT_KEY && param1 == RKEY_Ok;
+		std::string wouldSave = yes ? expectedSave(old) : std::string();
+		deliver(event, param1);
+		if (yes)
+			expected = wouldSave;
+		checkState(!fuzz::faultHit());
+	};
 	for (size_t i = 0; i < size && !sim::exited(); i++) {
 		const Event &e = kEvents[data[i] % kEventCount];
-		int was = State;
-		// Only the save question can save: the file it writes has the
-		// values as they were before the answer.
-		std::string wouldSave = was == 3 ? expectedSave(old) : std::string();
-		deliver(e.event, e.param1);
-		if (was == 3 && State == 4)
-			expected = wouldSave;
-		checkState(!fuzz::faultHit());
+		step(e.event, e.param1);
 	}
 	// Out by the exit question: Exit in the menu, Yes, one more event.
-	for (int step = 0; step < 64 && !sim::exited(); step++) {
-		int was = State;
-		std::string wouldSave = was == 3 ? expectedSave(old) : std::string();
+	for (int n = 0; n < 64 && !sim::exited(); n++) {
 		if (State == 1)
-			deliver(EVT_KEY, RKEY_Exit);
+			step(EVT_KEY, RKEY_Exit);
 		else if (State == 2)
-			deliver(EVT_KEY, MessageBox.currentButton == 0 ? RKEY_Ok : RKEY_Left);
+			step(EVT_KEY, MessageBox.currentButton == 0 ? RKEY_Ok : RKEY_Left);
 		else if (State == 3)
-			deliver(EVT_KEY, RKEY_Exit);
+			step(EVT_KEY, RKEY_Exit);
 		else
-			deliver(EVT_IDLE, 0);
-		if (was == 3 && State == 4)
-			expected = wouldSave;
-		checkState(!fuzz::faultHit());
+			step(EVT_IDLE, 0);
 	}
 	bool hit = fuzz::faultHit();
 	fuzz::disarm();

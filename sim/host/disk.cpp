@@ -39,7 +39,21 @@ struct Disk {
 	std::set<TapFile *> open;
 	int calls[kFileOpCount] = {};
 	int failCountdown[kFileOpCount] = {};
+	long long freeBytes = -1; // room left on the disk; -1: as much as the host has
 } disk;
+
+// The bytes a file's data takes, for the room on the disk.
+long long sizeOf(const std::string &host)
+{
+	struct stat st;
+	return hostfs::stat(host, &st) == 0 && S_ISREG(st.st_mode) ? (long long)st.st_size : 0;
+}
+
+long long sizeOf(int fd)
+{
+	struct stat st;
+	return hostfs::fstat(fd, &st) == 0 ? (long long)st.st_size : 0;
+}
 
 // Counts the call (and cuts the power when it is the armed one); false when
 // this call is the one that has to fail. Called before anything else of the
@@ -297,14 +311,28 @@ dword hddFwrite(const void *buf, dword size, dword count, TapFile *file)
 	}
 	size_t want = transferBytes(size, count);
 	size_t done = 0;
-	while (done < want) {
+	// On a full disk the write stops where the room ends.
+	long long sizeBefore = 0;
+	size_t room = want;
+	if (disk.freeBytes >= 0) {
+		sizeBefore = sizeOf(file->fd);
+		long long at = hostfs::lseek(file->fd, 0, SEEK_CUR);
+		long long inside = at < sizeBefore ? sizeBefore - at : 0;
+		if ((long long)want > inside + disk.freeBytes)
+			room = size_t(inside + disk.freeBytes);
+	}
+	while (done < room) {
 		ssize_t n =
-		        hostfs::write(file->fd, static_cast<const char *>(buf) + done, want - done);
+		        hostfs::write(file->fd, static_cast<const char *>(buf) + done, room - done);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
 			break;
 		done += size_t(n);
+	}
+	if (disk.freeBytes >= 0) {
+		long long grown = sizeOf(file->fd) - sizeBefore;
+		disk.freeBytes = grown > disk.freeBytes ? 0 : disk.freeBytes - grown;
 	}
 	return want ? dword(done / size) : 0;
 }
@@ -351,10 +379,13 @@ int hddDelete(const char *name)
 	static thread_local std::string host, abs;
 	if (!hostOf(name, &host, &abs) || abs == "/")
 		return 0;
-	if (isDir(host))
+	if (isDir(host)) {
 		hostfs::rmdir(host);
-	else
-		hostfs::unlink(host);
+	} else {
+		long long size = sizeOf(host);
+		if (hostfs::unlink(host) == 0 && disk.freeBytes >= 0)
+			disk.freeBytes += size;
+	}
 	return 0;
 }
 
@@ -374,6 +405,8 @@ int hddCreate(const char *name, byte attr)
 	}
 	if (attr != ATTR_NORMAL || isDir(host))
 		return 0;
+	if (disk.freeBytes >= 0)
+		disk.freeBytes += sizeOf(host);
 	int fd = hostfs::open(host, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 	if (fd >= 0)
 		hostfs::close(fd);
@@ -437,6 +470,16 @@ int fileOpCalls(FileOp op)
 int openFiles()
 {
 	return int(disk.open.size());
+}
+
+void setDiskFree(long long bytes)
+{
+	disk.freeBytes = bytes < 0 ? -1 : bytes;
+}
+
+long long diskFree()
+{
+	return disk.freeBytes;
 }
 
 } // namespace sim

@@ -31,8 +31,9 @@ namespace tapsim
 namespace
 {
 
-// Messages from the child: a type byte, the event number (64 bits), the
-// length (32 bits) and the bytes.
+// ---- The messages from the child -------------------------------------------
+// Each is a head (a type byte, the event number in 64 bits, the length of
+// the bytes in 32 bits) and the bytes.
 enum : char {
 	kInfo = 'I',
 	kLoadError = 'L',
@@ -45,6 +46,90 @@ enum : char {
 	kHang = 'H',
 };
 constexpr size_t kHeadSize = 13;
+
+void putHead(char *head, char type, int64_t event, uint32_t len)
+{
+	head[0] = type;
+	std::memcpy(head + 1, &event, 8);
+	std::memcpy(head + 9, &len, 4);
+}
+
+void getHead(const char *head, char *type, int64_t *event, uint32_t *len)
+{
+	*type = head[0];
+	std::memcpy(event, head + 1, 8);
+	std::memcpy(len, head + 9, 4);
+}
+
+// A fault's bytes: the signal number and a newline, then one line per frame
+// from the faulting instruction outwards, its fields separated by tabs.
+enum FrameField { kFramePc, kFrameFile, kFrameBase, kFrameSymbol, kFrameSymbolAt, kFrameFields };
+const char kFrameLine[] = "%lx\t%s\t%lx\t%s\t%lx\n"; // the fields in that order, hex
+
+// Records (shot, info, the final state) are fields that each end in a NUL.
+std::string record(std::initializer_list<std::string> parts)
+{
+	std::string s;
+	for (const std::string &p : parts)
+		s += p + '\0';
+	return s;
+}
+
+std::vector<std::string> fieldsOf(const std::string &payload)
+{
+	std::vector<std::string> parts;
+	size_t at = 0;
+	while (at < payload.size()) {
+		size_t end = payload.find('\0', at);
+		if (end == std::string::npos)
+			end = payload.size();
+		parts.push_back(payload.substr(at, end - at));
+		at = end + 1;
+	}
+	return parts;
+}
+
+// The final state: key and value pairs, each key written by the child from
+// the receiver and read back by tapsim into the outcome; then a pair
+// "unplayed" KEY per key not played and triples "field" NAME JSON for the
+// report.
+struct Ending {
+	int mainResult;
+	long events;
+	int powerCut; // the run's file call the power went at, 0 when it did not
+};
+struct FinalKey {
+	const char *key;
+	std::string (*write)(const Ending &);
+	void (*read)(Outcome *, const std::string &);
+};
+long toLong(const std::string &v)
+{
+	return std::atol(v.c_str());
+}
+const FinalKey kFinalKeys[] = {
+        {"main", [](const Ending &e) { return std::to_string(e.mainResult); },
+         [](Outcome *o, const std::string &v) { o->mainResult = int(toLong(v)); }},
+        {"events", [](const Ending &e) { return std::to_string(e.events); },
+         [](Outcome *o, const std::string &v) { o->events = toLong(v); }},
+        {"exited", [](const Ending &) { return std::string(sim::exited() ? "1" : "0"); },
+         [](Outcome *o, const std::string &v) { o->exited = v == "1"; }},
+        {"exit_calls", [](const Ending &) { return std::to_string(sim::exitCalls()); },
+         [](Outcome *o, const std::string &v) { o->exitCalls = toLong(v); }},
+        {"held_blocks", [](const Ending &) { return std::to_string(sim::mem().liveBlocks); },
+         [](Outcome *o, const std::string &v) { o->heldBlocks = toLong(v); }},
+        {"held_bytes", [](const Ending &) { return std::to_string(sim::mem().liveBytes); },
+         [](Outcome *o, const std::string &v) { o->heldBytes = toLong(v); }},
+        {"peak_bytes", [](const Ending &) { return std::to_string(sim::mem().peakBytes); },
+         [](Outcome *o, const std::string &v) { o->peakBytes = toLong(v); }},
+        {"regions", [](const Ending &) { return std::to_string(sim::regions().size()); },
+         [](Outcome *o, const std::string &v) { o->regionsLeft = toLong(v); }},
+        {"osd_empty", [](const Ending &) { return std::string(sim::shownRegions() ? "0" : "1"); },
+         [](Outcome *o, const std::string &v) { o->osdEmpty = v == "1"; }},
+        {"power_cut", [](const Ending &e) { return std::to_string(e.powerCut); },
+         [](Outcome *o, const std::string &v) { o->powerCut = int(toLong(v)); }},
+};
+const char kUnplayed[] = "unplayed", kField[] = "field";
 
 // Where the plug-in is, written by the child, read by tapsim.
 struct Where {
@@ -69,7 +154,7 @@ int64_t nowMs()
 	return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// ---- The child ------------------------------------------------------------
+// ---- The child ----------------------------------------------------------------
 
 void writeAll(const char *p, size_t n)
 {
@@ -88,11 +173,7 @@ void writeAll(const char *p, size_t n)
 void sendRaw(char type, const char *data, size_t len)
 {
 	char head[kHeadSize];
-	int64_t event = where->event;
-	uint32_t n = uint32_t(len);
-	head[0] = type;
-	std::memcpy(head + 1, &event, 8);
-	std::memcpy(head + 9, &n, 4);
+	putHead(head, type, where->event, uint32_t(len));
 	writeAll(head, sizeof head);
 	writeAll(data, len);
 }
@@ -153,11 +234,11 @@ void addFrame(uintptr_t pc)
 	if (!pc)
 		return;
 	if (dladdr((void *)pc, &info) && info.dli_fname)
-		addf("%lx\t%s\t%lx\t%s\t%lx\n", (unsigned long)pc, info.dli_fname,
+		addf(kFrameLine, (unsigned long)pc, info.dli_fname,
 		     (unsigned long)(uintptr_t)info.dli_fbase, info.dli_sname ? info.dli_sname : "",
 		     (unsigned long)(uintptr_t)info.dli_saddr);
 	else
-		addf("%lx\t\t0\t\t0\n", (unsigned long)pc);
+		addf(kFrameLine, (unsigned long)pc, "", 0ul, "", 0ul);
 }
 
 uintptr_t pcOf(void *context)
@@ -247,14 +328,6 @@ void installHandlers()
 	backtrace(warm, 2);
 }
 
-std::string record(std::initializer_list<std::string> parts)
-{
-	std::string s;
-	for (const std::string &p : parts)
-		s += p + '\0';
-	return s;
-}
-
 // Log lines appear on the console as they are written (--console).
 struct LogTail {
 	std::string path;
@@ -341,27 +414,20 @@ std::string jsonFileOpCalls(const RunCalls &calls)
 // where a power cut stopped it.
 std::string finalRecord(int mainResult, long events, const std::vector<std::string> &unplayed)
 {
-	sim::MemStats mem = sim::mem();
 	RunCalls calls = runCalls();
 	int cut = sim::powerCut() ? before.file + sim::powerCut() : 0;
-	std::string fin = record({"main",        std::to_string(mainResult),
-	                          "events",      std::to_string(events),
-	                          "exited",      sim::exited() ? "1" : "0",
-	                          "exit_calls",  std::to_string(sim::exitCalls()),
-	                          "held_blocks", std::to_string(mem.liveBlocks),
-	                          "held_bytes",  std::to_string(mem.liveBytes),
-	                          "peak_bytes",  std::to_string(mem.peakBytes),
-	                          "regions",     std::to_string(sim::regions().size()),
-	                          "osd_empty",   sim::shownRegions() ? "0" : "1",
-	                          "power_cut",   std::to_string(cut)});
+	Ending ending{mainResult, events, cut};
+	std::string fin;
+	for (const FinalKey &k : kFinalKeys)
+		fin += record({k.key, k.write(ending)});
 	for (const std::string &k : unplayed)
-		fin += record({"unplayed", k});
-	fin += record({"field", "globals", jsonGlobals()});
-	fin += record({"field", "file_calls", std::to_string(calls.file)});
-	fin += record({"field", "file_op_calls", jsonFileOpCalls(calls)});
-	fin += record({"field", "alloc_calls", std::to_string(calls.alloc)});
-	fin += record({"field", "power_cut", cut ? std::to_string(cut) : "null"});
-	fin += record({"field", "host_warnings", jsonWarnings()});
+		fin += record({kUnplayed, k});
+	fin += record({kField, "globals", jsonGlobals()});
+	fin += record({kField, "file_calls", std::to_string(calls.file)});
+	fin += record({kField, "file_op_calls", jsonFileOpCalls(calls)});
+	fin += record({kField, "alloc_calls", std::to_string(calls.alloc)});
+	fin += record({kField, "power_cut", cut ? std::to_string(cut) : "null"});
+	fin += record({kField, "host_warnings", jsonWarnings()});
 	return fin;
 }
 
@@ -478,20 +544,6 @@ void armFaults(const Options &o)
 
 // ---- tapsim's side ----------------------------------------------------------
 
-std::vector<std::string> fieldsOf(const std::string &payload)
-{
-	std::vector<std::string> parts;
-	size_t at = 0;
-	while (at < payload.size()) {
-		size_t end = payload.find('\0', at);
-		if (end == std::string::npos)
-			end = payload.size();
-		parts.push_back(payload.substr(at, end - at));
-		at = end + 1;
-	}
-	return parts;
-}
-
 const char *signalName(int s)
 {
 	switch (s) {
@@ -547,33 +599,34 @@ Frame frameOf(const std::string &line, const std::string &plugin)
 {
 	std::vector<std::string> f;
 	size_t at = 0;
-	for (int i = 0; i < 5; i++) {
+	for (int i = 0; i < kFrameFields; i++) {
 		size_t tab = line.find('\t', at);
 		f.push_back(
 		        line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
 		at = tab == std::string::npos ? line.size() : tab + 1;
 	}
-	uint64_t pc = std::strtoull(f[0].c_str(), nullptr, 16);
-	uint64_t base = std::strtoull(f[2].c_str(), nullptr, 16);
-	uint64_t symbol = std::strtoull(f[4].c_str(), nullptr, 16);
-	bool inPlugin = !f[1].empty() && sameFile(f[1], plugin);
+	uint64_t pc = std::strtoull(f[kFramePc].c_str(), nullptr, 16);
+	uint64_t base = std::strtoull(f[kFrameBase].c_str(), nullptr, 16);
+	uint64_t symbol = std::strtoull(f[kFrameSymbolAt].c_str(), nullptr, 16);
+	const std::string &file = f[kFrameFile], &symbolName = f[kFrameSymbol];
+	bool inPlugin = !file.empty() && sameFile(file, plugin);
 	char offset[32];
 	std::string name;
-	if (!f[3].empty()) {
+	if (!symbolName.empty()) {
 		std::snprintf(offset, sizeof offset, "+0x%llx", (unsigned long long)(pc - symbol));
-		name = demangle(f[3]) + offset;
+		name = demangle(symbolName) + offset;
 	} else if (inPlugin) {
-		name = symbolInFile(f[1], pc - base);
+		name = symbolInFile(file, pc - base);
 		size_t plus = name.rfind('+');
 		if (plus != std::string::npos)
 			name = demangle(name.substr(0, plus)) + name.substr(plus);
 	}
-	if (f[1].empty()) {
+	if (file.empty()) {
 		std::snprintf(offset, sizeof offset, "0x%llx", (unsigned long long)pc);
 		return {offset, false};
 	}
 	std::snprintf(offset, sizeof offset, "+0x%llx", (unsigned long long)(pc - base));
-	std::string where = baseName(f[1]) + offset;
+	std::string where = baseName(file) + offset;
 	return {name.empty() ? where : name + " (" + where + ")", inPlugin};
 }
 
@@ -707,29 +760,12 @@ struct Parent {
 		out.finished = true;
 		for (size_t i = 0; i + 1 < f.size(); i += 2) {
 			const std::string &k = f[i], &v = f[i + 1];
-			if (k == "main")
-				out.mainResult = std::atoi(v.c_str());
-			else if (k == "events")
-				out.events = std::atol(v.c_str());
-			else if (k == "exited")
-				out.exited = v == "1";
-			else if (k == "exit_calls")
-				out.exitCalls = std::atol(v.c_str());
-			else if (k == "held_blocks")
-				out.heldBlocks = std::atol(v.c_str());
-			else if (k == "held_bytes")
-				out.heldBytes = std::atol(v.c_str());
-			else if (k == "peak_bytes")
-				out.peakBytes = std::atol(v.c_str());
-			else if (k == "regions")
-				out.regionsLeft = std::atol(v.c_str());
-			else if (k == "osd_empty")
-				out.osdEmpty = v == "1";
-			else if (k == "power_cut")
-				out.powerCut = std::atoi(v.c_str());
-			else if (k == "unplayed")
+			for (const FinalKey &known : kFinalKeys)
+				if (k == known.key)
+					known.read(&out, v);
+			if (k == kUnplayed)
 				out.keysUnplayed.push_back(v);
-			else if (k == "field" && i + 2 < f.size()) {
+			else if (k == kField && i + 2 < f.size()) {
 				out.fields.push_back({v, f[i + 2]});
 				i++;
 			}
@@ -784,13 +820,13 @@ Outcome runContained(const Options &o, const sim::Config &cfg, const std::string
 				buf.append(chunk, size_t(n));
 			size_t at = 0;
 			while (buf.size() - at >= kHeadSize) {
+				char type;
 				int64_t event;
 				uint32_t len;
-				std::memcpy(&event, &buf[at + 1], 8);
-				std::memcpy(&len, &buf[at + 9], 4);
+				getHead(&buf[at], &type, &event, &len);
 				if (buf.size() - at - kHeadSize < len)
 					break;
-				parent.take(buf[at], long(event), buf.substr(at + kHeadSize, len));
+				parent.take(type, long(event), buf.substr(at + kHeadSize, len));
 				at += kHeadSize + len;
 			}
 			buf.erase(0, at);

@@ -27,8 +27,9 @@ void windowFinish(const Played &)
 {
 }
 
-void windowShowFault(const Options &, const std::vector<std::string> &)
+bool windowShowFault(const Options &, const std::vector<std::string> &)
 {
+	return false;
 }
 
 } // namespace tapsim

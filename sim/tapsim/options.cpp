@@ -71,6 +71,9 @@ const char kUsage[] =
         "The receiver:\n"
         "  --disk DIR            the receiver's disk; a folder that does not exist yet is laid\n"
         "                        out as the demo disk (default: demo-disk next to tapsim)\n"
+        "  --disk-from DIR       the disk starts as a copy of DIR (a --record session's disk):\n"
+        "                        in --disk, a folder that must not exist yet, or else in a\n"
+        "                        temporary folder removed at the end; DIR stays as it is\n"
         "  --install FILE        put FILE on the disk before the run, over one of that name\n"
         "                        (repeatable): a .ufnt font into /ProgramFiles/Settings/Fonts,\n"
         "                        a .tap into /ProgramFiles, anything else into\n"
@@ -118,8 +121,11 @@ const char kUsage[] =
         "                        the keyboard as the remote (? or H in the window lists them);\n"
         "                        the live console is on, the clock follows real time unless\n"
         "                        --now is given, and --keys or --script play first\n"
-        "  --scale 1|2|3         the window's picture size (default 1: 720 x 576)\n"
-        "  --record FILE         write the window session as a key script for --script\n"
+        "  --scale 1|2|3         the window's picture size, 1 being 720 x 576 (default: the\n"
+        "                        largest that fits the desktop, 1 when its size is unknown)\n"
+        "  --record FILE         write the window session as a key script for --script; its\n"
+        "                        first lines give the command that replays it, and FILE.disk\n"
+        "                        keeps the disk as it was when the session began\n"
         "\n"
         "What comes out:\n"
         "  --png FILE            the screen at the end as PNG\n"
@@ -348,7 +354,65 @@ bool printModels(const Options &o, std::string *error)
 	return true;
 }
 
+std::string quoted(const std::string &s)
+{
+	bool plain = !s.empty();
+	for (char c : s)
+		plain = plain && (std::isalnum((unsigned char)c) || std::strchr("-_./:+,=", c));
+	return plain ? s : "\"" + s + "\"";
+}
+
+std::string defaultPlugin()
+{
+	return exeDir() + "/Chronavel.tap";
+}
+
 } // namespace
+
+std::string recordedDisk(const std::string &record)
+{
+	return record + ".disk";
+}
+
+std::string replayCommand(const Options &o)
+{
+	const sim::Config &c = o.cfg, def;
+	char text[64];
+	std::snprintf(text, sizeof text, "--now \"%04d-%02d-%02d %02d:%02d:%02d\" --model 0x%04X",
+	              c.year, c.month, c.day, c.hour, c.minute, c.second, unsigned(c.model));
+	std::string cmd = text;
+	auto add = [&](const std::string &option, const std::string &value) {
+		cmd += " " + option + (value.empty() ? "" : " " + quoted(value));
+	};
+	if (c.language != def.language)
+		add("--language", std::to_string(c.language));
+	if (c.tzOffsetMinutes != def.tzOffsetMinutes)
+		add("--tz-offset", std::to_string(c.tzOffsetMinutes));
+	if (c.dst != def.dst)
+		add("--dst", c.dst ? "on" : "off");
+	if (c.chdirSuccessNonZero != def.chdirSuccessNonZero)
+		add("--chdir-zero", "");
+	for (const std::string &name : c.without)
+		add("--without", name);
+	if (o.failAlloc)
+		add("--fail-alloc", std::to_string(o.failAlloc));
+	for (const FileFault &f : o.failFile)
+		for (size_t i = 0; i < sizeof kFileOps / sizeof kFileOps[0]; i++)
+			if (kFileOps[i] == f.op)
+				add("--fail",
+				    std::string(kFileOpNames[i]) + ":" + std::to_string(f.nth));
+	if (o.powerCut)
+		add("--power-cut", std::to_string(o.powerCut));
+	if (o.timeoutMs != Options().timeoutMs)
+		add("--timeout", std::to_string(o.timeoutMs));
+	if (!o.record.empty()) {
+		add("--disk-from", recordedDisk(o.record));
+		add("--script", o.record);
+	}
+	if (o.plugin != defaultPlugin())
+		cmd += " " + quoted(o.plugin);
+	return cmd;
+}
 
 Options parseArgs(int argc, char **argv)
 {
@@ -383,8 +447,13 @@ Options parseArgs(int argc, char **argv)
 			std::exit(0);
 		} else if (arg == "--disk") {
 			o.disk = next();
+			o.diskGiven = true;
 			if (o.disk.empty())
 				usageError("--disk needs a folder");
+		} else if (arg == "--disk-from") {
+			o.diskFrom = next();
+			if (o.diskFrom.empty())
+				usageError("--disk-from needs a folder");
 		} else if (arg == "--install") {
 			o.install.push_back(next());
 			if (o.install.back().empty())
@@ -508,7 +577,7 @@ Options parseArgs(int argc, char **argv)
 	}
 	std::string dir = exeDir();
 	if (o.plugin.empty())
-		o.plugin = dir + "/Chronavel.tap";
+		o.plugin = defaultPlugin();
 	if (o.disk.empty())
 		o.disk = dir + "/demo-disk";
 	return o;

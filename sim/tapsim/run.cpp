@@ -1,6 +1,7 @@
 // The run: checks every input and output before anything starts, lays out
 // the disk, runs the plug-in contained, compares the shots and writes the
 // outputs; the exit code says what became of it.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -195,7 +196,8 @@ void tellStderr(const Options &o, const Outcome &out, const GoldenResult &gold)
 		std::fprintf(stderr, "tapsim: the plug-in %s; keys not played:%s\n",
 		             out.finished ? "exited" : "stopped", keys.c_str());
 	}
-	if (out.finished && out.osdEmpty && !out.shots.empty())
+	// A plug-in that called TAP_Exit has closed its screen as it should.
+	if (out.finished && out.osdEmpty && !out.exited && !out.shots.empty())
 		std::fprintf(stderr, "tapsim: the OSD was empty at the end: %s shows no region\n",
 		             out.shots.back().file.c_str());
 	for (const std::string &f : gold.failures)
@@ -224,8 +226,53 @@ std::vector<std::string> faultLines(const Options &o, const Outcome &out)
 	return lines;
 }
 
-int runChecked(const Options &o)
+// A disk that is a copy of another: --disk-from, and the disk a --record
+// session began with. An existing copy is replaced only when it is a disk.
+void copyDisk(const std::string &from, const std::string &to, const char *option)
 {
+	std::error_code ec;
+	if (fs::exists(fs::symlink_status(to, ec))) {
+		if (!fs::is_directory(fs::path(to) / "ProgramFiles", ec))
+			refuse(std::string(option) + ": " + to +
+			       " already exists and is not a receiver's disk");
+		fs::remove_all(to, ec);
+		if (ec)
+			refuse(std::string(option) + ": cannot replace " + to + ": " +
+			       ec.message());
+	}
+	fs::copy(from, to, fs::copy_options::recursive, ec);
+	if (ec)
+		refuse(std::string(option) + ": cannot copy " + from + " to " + to + ": " +
+		       ec.message());
+}
+
+// The disk of a --disk-from run: in --disk when given (a new folder, so that
+// nothing of the user's is overwritten), else in a temporary folder.
+std::string diskFrom(const Options &o, std::string *temporary)
+{
+	std::error_code ec;
+	if (!fs::is_directory(fs::path(o.diskFrom) / "ProgramFiles", ec))
+		refuse("--disk-from " + o.diskFrom + ": not a receiver's disk (no ProgramFiles)");
+	std::string disk = o.disk;
+	if (o.diskGiven) {
+		if (fs::exists(fs::symlink_status(o.disk, ec)))
+			refuse("--disk-from: --disk " + o.disk +
+			       " already exists; the copy is made in a new folder");
+	} else {
+		char dir[] = "/tmp/tapsim-disk-XXXXXX";
+		if (!mkdtemp(dir))
+			refuse(std::string("--disk-from: cannot make a temporary folder: ") +
+			       std::strerror(errno));
+		*temporary = dir;
+		disk = *temporary + "/disk";
+	}
+	copyDisk(o.diskFrom, disk, "--disk-from");
+	return disk;
+}
+
+int runChecked(const Options &given, std::string *temporary)
+{
+	Options o = given;
 	std::error_code ec;
 	if (!o.data.empty())
 		checkData(o.data);
@@ -244,6 +291,8 @@ int runChecked(const Options &o)
 		refuse("--compare " + o.compare +
 		       ": no such folder (--update-golden makes it from this run)");
 
+	if (!o.diskFrom.empty())
+		o.disk = diskFrom(o, temporary);
 	bool madeDisk = false;
 	if (!fs::exists(fs::symlink_status(o.disk, ec))) {
 		std::string error;
@@ -256,6 +305,10 @@ int runChecked(const Options &o)
 		refuse("--disk " + o.disk + " is not a folder");
 	}
 	installFiles(o.install, o.disk);
+	// A replay starts from the disk as the session found it, whatever the
+	// session saved on it (the files of --install on it too).
+	if (!o.record.empty())
+		copyDisk(o.disk, recordedDisk(o.record), "--record");
 	if (!o.pngDir.empty())
 		removeOldShots(o.pngDir);
 
@@ -268,40 +321,66 @@ int runChecked(const Options &o)
 	Options played = o;
 	played.steps = stepsForRemote(o, cfg.diskRoot);
 
-	if (o.window)
-		windowPrepare(o);
-	Outcome out = runContained(played, cfg, logPath, logStart);
-	if (!out.loaded && !out.crashed.happened && !out.hung.happened) {
-		if (madeDisk)
-			fs::remove_all(o.disk, ec);
-		refuse(out.loadError);
+	bool restarted = false;
+	for (;;) {
+		if (o.window)
+			windowPrepare(o);
+		Outcome out = runContained(played, cfg, logPath, logStart);
+		if (!out.loaded && !out.crashed.happened && !out.hung.happened) {
+			if (madeDisk)
+				fs::remove_all(o.disk, ec);
+			if (!restarted)
+				refuse(out.loadError);
+			// A rebuilt file that does not load gets another F5 too.
+			std::fprintf(stderr, "tapsim: %s\n", out.loadError.c_str());
+			if (!windowShowFault(o, {"The plug-in did not load", out.loadError}))
+				return kExitUsage;
+			continue;
+		}
+		GoldenResult gold = golden(o, out);
+		int code = exitCodeOf(o, out, gold);
+		tellStderr(o, out, gold);
+		// F5 on the crash screen: the plug-in file (rebuilt, say) starts anew
+		// on the disk as the crash left it, with the keyboard as the remote.
+		bool restart = o.window &&
+		               (out.crashed.happened || out.hung.happened || out.powerCut) &&
+		               windowShowFault(o, faultLines(o, out));
+		if (!o.report.empty() &&
+		    !writeReport(o, out, gold, logLinesFrom(logPath, logStart), code)) {
+			std::fprintf(stderr, "tapsim: cannot write %s\n", o.report.c_str());
+			if (code == kExitOk || code > kExitHang)
+				code = kExitOutput;
+		}
+		printSummary(out, gold, code);
+		std::fflush(stdout);
+		if (!restart)
+			return code;
+		restarted = true;
+		installFiles(o.install, o.disk); // rebuilt with the plug-in, perhaps
+		played.steps.clear();
+		madeDisk = false;
+		logStart = fs::file_size(logPath, ec);
+		if (ec)
+			logStart = 0;
 	}
-	GoldenResult gold = golden(o, out);
-	int code = exitCodeOf(o, out, gold);
-	tellStderr(o, out, gold);
-	if (o.window && (out.crashed.happened || out.hung.happened || out.powerCut))
-		windowShowFault(o, faultLines(o, out));
-	if (!o.report.empty() &&
-	    !writeReport(o, out, gold, logLinesFrom(logPath, logStart), code)) {
-		std::fprintf(stderr, "tapsim: cannot write %s\n", o.report.c_str());
-		if (code == kExitOk || code > kExitHang)
-			code = kExitOutput;
-	}
-	printSummary(out, gold, code);
-	std::fflush(stdout);
-	return code;
 }
 
 } // namespace
 
 int run(const Options &o)
 {
+	std::string temporary; // the disk of --disk-from without --disk
+	int code;
 	try {
-		return runChecked(o);
+		code = runChecked(o, &temporary);
 	} catch (const Refused &r) {
 		std::fprintf(stderr, "tapsim: %s\n", r.message.c_str());
-		return kExitUsage;
+		code = kExitUsage;
 	}
+	std::error_code ec;
+	if (!temporary.empty())
+		fs::remove_all(temporary, ec);
+	return code;
 }
 
 } // namespace tapsim

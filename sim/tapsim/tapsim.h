@@ -52,9 +52,10 @@ struct Options {
 	std::vector<Step> steps;
 	long timeoutMs = 10000;
 	bool console = false, failOnLeak = false, expectExit = false, updateGolden = false;
-	bool window = false, nowGiven = false;
-	int scale = 1;
+	bool window = false, nowGiven = false, diskGiven = false;
+	int scale = 0; // 0: the largest that fits the desktop
 	std::string record;
+	std::string diskFrom;             // --disk-from: the disk starts as a copy of this folder
 	std::vector<std::string> install; // --install: files put on the disk before the run
 	int tolerance = 0;
 	int failAlloc = 0;
@@ -69,6 +70,13 @@ struct UsageError {
 // The command line; throws UsageError, prints --help or --list-models and
 // exits itself.
 Options parseArgs(int argc, char **argv);
+
+// The options a replay of this run needs to reach the same screens, as a
+// command line ("--now \"2025-06-01 12:00:00\" --model 0x5A01 ..."), with
+// the disk (--disk-from) and the --record file as the --script to play.
+std::string replayCommand(const Options &o);
+// Where --record keeps the disk as it was when the session began.
+std::string recordedDisk(const std::string &record);
 
 // Calendar arithmetic of the receiver's clock.
 long daysFromCivil(long y, long m, long d);
@@ -134,8 +142,9 @@ void windowAttach(const sim::PluginInfo &info, PlayHooks *hooks);
 // After the loop: the "plug-in ended" frame, the recording, and the window closed.
 void windowFinish(const Played &played);
 // After a run whose plug-in crashed or hung: the last frame with what
-// happened, until the user closes the window.
-void windowShowFault(const Options &o, const std::vector<std::string> &lines);
+// happened, until the user ends tapsim (false) or asks with F5 to start the
+// plug-in file anew on the same disk (true).
+bool windowShowFault(const Options &o, const std::vector<std::string> &lines);
 
 // ---- The contained run ----------------------------------------------------
 // A crash or hang of the plug-in, where it happened.

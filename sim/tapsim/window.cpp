@@ -41,10 +41,12 @@ int64_t nowMs()
 }
 
 // The last frame, shared with tapsim's own process so that it can show it
-// when the plug-in takes the run's process down.
+// when the plug-in takes the run's process down; the same record tells the
+// next run that F5 on the crash screen started it.
 struct SharedFrame {
 	volatile int valid;
 	volatile int x, y;
+	volatile int restarted; // the run was started anew with F5 on the crash screen
 	uint32_t px[sim::kScreenW * sim::kScreenH];
 };
 SharedFrame *shared = nullptr;
@@ -88,6 +90,127 @@ struct Recorder {
 	}
 };
 
+// With framebuffer acceleration SDL may turn the window into an OpenGL one
+// at its first frame, which on X11 destroys the X window and makes a new one:
+// a tool that found the first (xdotool, a screen grabber) is left with a
+// window that is gone. The plain X11 framebuffer shows the same pixels.
+void noWindowRecreation()
+{
+	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// The window and its TV frame, for the plug-in's screen and for the crash
+// screen alike.
+struct View {
+	SDL_Window *win = nullptr;
+	SDL_Surface *frame = nullptr; // the whole window, ARGB
+	int scale = 1;
+};
+
+int frameW(int scale)
+{
+	return (sim::kScreenW + 2 * kMargin) * scale;
+}
+
+int frameH(int scale)
+{
+	return (sim::kScreenH + 2 * kMargin) * scale;
+}
+
+// The largest scale whose window fits the desktop, title bar included; 1
+// when the desktop does not say how large it is.
+int fittingScale()
+{
+	constexpr int kTitleBar = 40;
+	SDL_Rect r;
+	if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0)
+		return 1;
+	int s = 3;
+	while (s > 1 && (frameW(s) > r.w || frameH(s) + kTitleBar > r.h))
+		s--;
+	return s;
+}
+
+// Opens the window where the last one was, if tapsim knows where.
+bool openView(View *v, const Options &o, const std::string &title, std::string *error)
+{
+	// Without a desktop SDL would take the whole console's screen.
+	const char *x = std::getenv("DISPLAY"), *wl = std::getenv("WAYLAND_DISPLAY");
+	const char *driver = std::getenv("SDL_VIDEODRIVER");
+	if ((!x || !*x) && (!wl || !*wl) && (!driver || !*driver)) {
+		*error = "no desktop to open a window on (DISPLAY is not set)";
+		return false;
+	}
+	// The run's process keeps its own crash and hang handlers.
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	noWindowRecreation();
+	tolerateGoneXWindows();
+	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+		*error = std::string("cannot open a window: ") + SDL_GetError();
+		return false;
+	}
+	v->scale = o.scale ? o.scale : fittingScale();
+	int fw = frameW(v->scale), fh = frameH(v->scale);
+	bool known = shared && shared->valid;
+	int wx = known ? shared->x : int(SDL_WINDOWPOS_CENTERED);
+	int wy = known ? shared->y : int(SDL_WINDOWPOS_CENTERED);
+	v->win = SDL_CreateWindow(title.c_str(), wx, wy, fw, fh, SDL_WINDOW_SHOWN);
+	v->frame = v->win ? SDL_CreateRGBSurfaceWithFormat(0, fw, fh, 32, SDL_PIXELFORMAT_ARGB8888)
+	                  : nullptr;
+	if (!v->frame) {
+		*error = std::string("cannot open a window: ") + SDL_GetError();
+		if (v->win)
+			SDL_DestroyWindow(v->win);
+		v->win = nullptr;
+		SDL_Quit();
+		return false;
+	}
+	SDL_SetSurfaceBlendMode(v->frame, SDL_BLENDMODE_NONE);
+	return true;
+}
+
+void closeView(View *v)
+{
+	if (v->frame)
+		SDL_FreeSurface(v->frame);
+	if (v->win)
+		SDL_DestroyWindow(v->win);
+	*v = View();
+	SDL_Quit();
+}
+
+// The picture scaled into the TV frame, with a hint below it, on the screen.
+void showPicture(View *v, const Picture &pic, const std::string &hint)
+{
+	int s = v->scale, fw = v->frame->w, fh = v->frame->h;
+	Picture out{fw, fh, std::vector<uint32_t>(size_t(fw) * fh, kBezel)};
+	int ox = kMargin * s, oy = kMargin * s;
+	for (int e = 1; e <= 2 * s; e++)
+		for (int x = ox - e; x < ox + pic.w * s + e; x++)
+			for (int y : {oy - e, oy + pic.h * s + e - 1})
+				out.px[size_t(y) * fw + x] = kBezelEdge;
+	for (int e = 1; e <= 2 * s; e++)
+		for (int y = oy - e; y < oy + pic.h * s + e; y++)
+			for (int x : {ox - e, ox + pic.w * s + e - 1})
+				out.px[size_t(y) * fw + x] = kBezelEdge;
+	for (int y = 0; y < pic.h; y++)
+		for (int x = 0; x < pic.w; x++) {
+			uint32_t p = pic.px[size_t(y) * pic.w + x];
+			for (int dy = 0; dy < s; dy++) {
+				uint32_t *row = &out.px[size_t(oy + y * s + dy) * fw + ox + x * s];
+				for (int dx = 0; dx < s; dx++)
+					row[dx] = p;
+			}
+		}
+	drawText(&out, ox, oy + pic.h * s + (kMargin * s - sim::kFontH * s) / 2, hint, kHint, s);
+	std::memcpy(v->frame->pixels, out.px.data(), out.px.size() * 4);
+	SDL_Surface *screen = SDL_GetWindowSurface(v->win);
+	if (screen) {
+		SDL_BlitSurface(v->frame, nullptr, screen, nullptr);
+		SDL_UpdateWindowSurface(v->win);
+	}
+}
+
 struct Held {
 	bool on = false;
 	SDL_Keycode sym = 0;
@@ -98,13 +221,13 @@ struct Held {
 struct Window {
 	Options o;
 	sim::Config cfg;
+	const sim::PluginInfo *info = nullptr; // a reload loads it anew in place
 	std::string pluginName, modelText;
 	uint32_t remote = 1;
-	SDL_Window *win = nullptr;
-	SDL_Surface *frame = nullptr; // the whole window, ARGB
-	int scale = 1;
+	View view;
 	bool help = false, closed = false, dirty = true;
-	std::string banner; // a line across the picture: "plug-in ended", ...
+	std::string banner;      // a line across the picture: "plug-in ended", ...
+	int64_t bannerUntil = 0; // a banner that goes away by itself: when
 	int lastSync = -1;
 	std::string lastTitle;
 	int64_t nextTick = 0, nextScriptKey = 0;
@@ -135,15 +258,6 @@ std::string clockText()
 	return t;
 }
 
-// With framebuffer acceleration SDL may turn the window into an OpenGL one
-// at its first frame, which on X11 destroys the X window and makes a new one:
-// a tool that found the first (xdotool, a screen grabber) is left with a
-// window that is gone. The plain X11 framebuffer shows the same pixels.
-void noWindowRecreation()
-{
-	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-}
-
 void readModel(Window *win)
 {
 	std::vector<Model> models;
@@ -160,20 +274,27 @@ void readModel(Window *win)
 			win->modelText = m.name + " (" + id + ")";
 }
 
+// An empty line of the map stands for a small gap between two groups.
 void drawOverlay(Picture *pic)
 {
 	std::vector<std::string> lines = keyMapLines(w->remote);
 	lines.insert(lines.begin(), {"Keys on remote type " + std::to_string(w->remote), ""});
-	constexpr int k = 2, lineH = 20, pad = 12;
-	int width = 0;
-	for (const std::string &l : lines)
+	lines.insert(lines.end(), {"", "Esc, ? or H: close this list"});
+	constexpr int k = 2, lineH = 19, gapH = 8, pad = 12;
+	int width = 0, height = 0;
+	for (const std::string &l : lines) {
 		width = std::max(width, textWidth(l, k));
-	int boxW = width + 2 * pad, boxH = int(lines.size()) * lineH + 2 * pad - 4;
+		height += l.empty() ? gapH : lineH;
+	}
+	int boxW = width + 2 * pad, boxH = height + 2 * pad - 2;
 	int x0 = (pic->w - boxW) / 2, y0 = (pic->h - boxH) / 2;
 	dim(pic, x0, y0, boxW, boxH, 210);
-	for (size_t i = 0; i < lines.size(); i++)
-		drawText(pic, x0 + pad, y0 + pad + int(i) * lineH, lines[i],
-		         i == 0 ? 0xFFFFD75A : 0xFFE8E8E8, k);
+	int y = y0 + pad;
+	for (size_t i = 0; i < lines.size(); i++) {
+		bool heading = i == 0 || i + 1 == lines.size();
+		drawText(pic, x0 + pad, y, lines[i], heading ? 0xFFFFD75A : 0xFFE8E8E8, k);
+		y += lines[i].empty() ? gapH : lineH;
+	}
 }
 
 void drawBanner(Picture *pic, const std::string &text)
@@ -185,7 +306,7 @@ void drawBanner(Picture *pic, const std::string &text)
 	drawText(pic, (pic->w - tw) / 2, y + 10, text, 0xFFFFFFFF, k);
 }
 
-// The picture with tapsim's own drawing on it, scaled into the TV frame.
+// The receiver's screen with tapsim's own drawing on it.
 void render()
 {
 	Picture pic{sim::kScreenW, sim::kScreenH, sim::screen()};
@@ -194,51 +315,31 @@ void render()
 	if (shared) {
 		std::memcpy(shared->px, pic.px.data(), sizeof shared->px);
 		shared->valid = 1;
-		SDL_GetWindowPosition(w->win, (int *)&shared->x, (int *)&shared->y);
+		SDL_GetWindowPosition(w->view.win, (int *)&shared->x, (int *)&shared->y);
 	}
 	if (!w->banner.empty())
 		drawBanner(&pic, w->banner);
 	if (w->help)
 		drawOverlay(&pic);
-
-	int s = w->scale, fw = w->frame->w, fh = w->frame->h;
-	Picture out{fw, fh, std::vector<uint32_t>(size_t(fw) * fh, kBezel)};
-	int ox = kMargin * s, oy = kMargin * s;
-	for (int e = 1; e <= 2 * s; e++)
-		for (int x = ox - e; x < ox + pic.w * s + e; x++)
-			for (int y : {oy - e, oy + pic.h * s + e - 1})
-				out.px[size_t(y) * fw + x] = kBezelEdge;
-	for (int e = 1; e <= 2 * s; e++)
-		for (int y = oy - e; y < oy + pic.h * s + e; y++)
-			for (int x : {ox - e, ox + pic.w * s + e - 1})
-				out.px[size_t(y) * fw + x] = kBezelEdge;
-	for (int y = 0; y < pic.h; y++)
-		for (int x = 0; x < pic.w; x++) {
-			uint32_t p = pic.px[size_t(y) * pic.w + x];
-			for (int dy = 0; dy < s; dy++) {
-				uint32_t *row = &out.px[size_t(oy + y * s + dy) * fw + ox + x * s];
-				for (int dx = 0; dx < s; dx++)
-					row[dx] = p;
-			}
-		}
-	drawText(&out, ox, oy + pic.h * s + (kMargin * s - sim::kFontH * s) / 2, "? or H: the keys",
-	         kHint, s);
-
-	std::memcpy(w->frame->pixels, out.px.data(), out.px.size() * 4);
-	SDL_Surface *screen = SDL_GetWindowSurface(w->win);
-	if (screen) {
-		SDL_BlitSurface(w->frame, nullptr, screen, nullptr);
-		SDL_UpdateWindowSurface(w->win);
-	}
+	showPicture(&w->view, pic, "? or H: the keys");
 	w->lastSync = sim::syncCount();
 	w->dirty = false;
+}
+
+// A banner for a moment, over whatever the plug-in shows.
+void flash(const std::string &text)
+{
+	constexpr int kFlashMs = 1500;
+	w->banner = text;
+	w->bannerUntil = nowMs() + kFlashMs;
+	w->dirty = true;
 }
 
 void updateTitle()
 {
 	std::string title = w->pluginName + " - " + w->modelText + " - " + clockText();
 	if (title != w->lastTitle) {
-		SDL_SetWindowTitle(w->win, title.c_str());
+		SDL_SetWindowTitle(w->view.win, title.c_str());
 		w->lastTitle = title;
 	}
 }
@@ -247,6 +348,11 @@ void present()
 {
 	if (w->closed)
 		return;
+	if (w->bannerUntil && nowMs() >= w->bannerUntil) {
+		w->banner.clear();
+		w->bannerUntil = 0;
+		w->dirty = true;
+	}
 	if (w->dirty || w->lastSync != sim::syncCount())
 		render();
 	updateTitle();
@@ -290,6 +396,17 @@ void onKey(const SDL_KeyboardEvent &k)
 	const Binding *b = bindingOf(k.keysym.sym, k.keysym.mod);
 	if (!b)
 		return;
+	// The key map takes the keys while it is shown: Esc, the natural key to
+	// close it, must not reach the plug-in behind it.
+	if (w->help) {
+		if (b->action == Action::Help || k.keysym.sym == SDLK_ESCAPE) {
+			w->help = false;
+			w->dirty = true;
+		} else if (b->action == Action::Close) {
+			w->closed = true;
+		}
+		return;
+	}
 	switch (b->action) {
 	case Action::Remote:
 		if (!w->scriptDone)
@@ -310,7 +427,8 @@ void onKey(const SDL_KeyboardEvent &k)
 		break;
 	}
 	case Action::Help:
-		w->help = !w->help;
+		w->help = true;
+		w->held.on = false;
 		w->dirty = true;
 		break;
 	case Action::Close:
@@ -452,6 +570,8 @@ bool windowBuilt()
 
 void windowPrepare(const Options &)
 {
+	if (shared)
+		return;
 	void *p = mmap(nullptr, sizeof(SharedFrame), PROT_READ | PROT_WRITE,
 	               MAP_SHARED | MAP_ANONYMOUS, -1, 0);
 	shared = p == MAP_FAILED ? nullptr : new (p) SharedFrame();
@@ -459,52 +579,28 @@ void windowPrepare(const Options &)
 
 bool windowOpen(const Options &o, const sim::Config &cfg, std::string *error)
 {
-	// Without a desktop SDL would take the whole console's screen.
-	const char *x = std::getenv("DISPLAY"), *wl = std::getenv("WAYLAND_DISPLAY");
-	const char *driver = std::getenv("SDL_VIDEODRIVER");
-	if ((!x || !*x) && (!wl || !*wl) && (!driver || !*driver)) {
-		*error = "no desktop to open a window on (DISPLAY is not set)";
-		return false;
-	}
-	// The run's process keeps its own crash and hang handlers.
-	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	noWindowRecreation();
-	tolerateGoneXWindows();
-	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-		*error = std::string("cannot open a window: ") + SDL_GetError();
-		return false;
-	}
 	w = new Window();
 	w->o = o;
 	w->cfg = cfg;
-	w->scale = o.scale;
 	readModel(w);
-	int fw = (sim::kScreenW + 2 * kMargin) * o.scale;
-	int fh = (sim::kScreenH + 2 * kMargin) * o.scale;
-	w->win = SDL_CreateWindow("tapsim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fw, fh,
-	                          SDL_WINDOW_SHOWN);
-	w->frame = w->win ? SDL_CreateRGBSurfaceWithFormat(0, fw, fh, 32, SDL_PIXELFORMAT_ARGB8888)
-	                  : nullptr;
-	if (!w->frame) {
-		*error = std::string("cannot open a window: ") + SDL_GetError();
+	if (!openView(&w->view, o, "tapsim", error))
 		return false;
-	}
-	SDL_SetSurfaceBlendMode(w->frame, SDL_BLENDMODE_NONE);
 	if (!o.record.empty()) {
-		w->rec.f = std::fopen(o.record.c_str(), "w");
+		// A run started anew after a crash goes on with the same recording.
+		bool restarted = shared && shared->restarted;
+		w->rec.f = std::fopen(o.record.c_str(), restarted ? "a" : "w");
 		if (!w->rec.f) {
 			*error = "--record " + o.record + ": " + std::strerror(errno);
 			return false;
 		}
-		char id[16];
-		std::snprintf(id, sizeof id, "0x%04X", unsigned(cfg.model));
-		char now[32];
-		std::snprintf(now, sizeof now, "%04d-%02d-%02d %02d:%02d:%02d", cfg.year, cfg.month,
-		              cfg.day, cfg.hour, cfg.minute, cfg.second);
-		std::fprintf(w->rec.f,
-		             "# A tapsim --window session. It replays to the same screens with\n"
-		             "#   tapsim --now \"%s\" --model %s --script %s\n",
-		             now, id, o.record.c_str());
+		if (restarted)
+			std::fprintf(w->rec.f, "# The plug-in stopped here; F5 started it anew.\n");
+		else
+			std::fprintf(
+			        w->rec.f,
+			        "# A tapsim --window session. It replays to the same screens with\n"
+			        "#   tapsim %s\n",
+			        replayCommand(o).c_str());
 	}
 	w->realClock = !o.nowGiven;
 	return true;
@@ -512,8 +608,13 @@ bool windowOpen(const Options &o, const sim::Config &cfg, std::string *error)
 
 void windowAttach(const sim::PluginInfo &info, PlayHooks *hooks)
 {
+	w->info = &info;
 	w->pluginName = info.name.empty() ? fs::path(w->o.plugin).filename().string() : info.name;
 	w->clockBase = w->nextTick = w->nextScriptKey = nowMs();
+	if (shared && shared->restarted) {
+		std::fprintf(stderr, "tapsim: reloaded %s\n", w->pluginName.c_str());
+		flash("reloaded " + w->pluginName);
+	}
 	updateTitle();
 	render();
 	w->script = hooks->next;
@@ -528,9 +629,15 @@ void windowAttach(const sim::PluginInfo &info, PlayHooks *hooks)
 	hooks->reload = [reload]() {
 		w->banner.clear();
 		w->dirty = true;
-		if (reload && reload())
+		if (reload && reload()) {
+			if (!w->info->name.empty())
+				w->pluginName = w->info->name;
+			std::fprintf(stderr, "tapsim: reloaded %s\n", w->pluginName.c_str());
+			flash("reloaded " + w->pluginName);
 			return true;
+		}
 		w->banner = "reload failed: see the terminal";
+		w->bannerUntil = 0;
 		present();
 		return false;
 	};
@@ -543,6 +650,7 @@ void windowFinish(const Played &played)
 		w->banner = sim::exited()       ? "plug-in ended"
 		            : played.mainResult ? ""
 		                                : "plug-in not resident";
+		w->bannerUntil = 0;
 		w->dirty = true;
 		present();
 		for (int64_t until = nowMs() + kEndedMs; !w->closed && nowMs() < until;) {
@@ -552,34 +660,18 @@ void windowFinish(const Played &played)
 			SDL_WaitEventTimeout(nullptr, 50);
 		}
 	}
-	SDL_DestroyWindow(w->win);
-	SDL_Quit();
+	closeView(&w->view);
 }
 
-void windowShowFault(const Options &o, const std::vector<std::string> &lines)
+bool windowShowFault(const Options &o, const std::vector<std::string> &lines)
 {
-	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	noWindowRecreation();
-	tolerateGoneXWindows();
-	if (SDL_Init(SDL_INIT_VIDEO) != 0)
-		return;
-	int s = o.scale;
-	int fw = (sim::kScreenW + 2 * kMargin) * s, fh = (sim::kScreenH + 2 * kMargin) * s;
-	bool known = shared && shared->valid;
-	int x = known ? shared->x : int(SDL_WINDOWPOS_CENTERED);
-	int y = known ? shared->y : int(SDL_WINDOWPOS_CENTERED);
-	SDL_Window *win = SDL_CreateWindow(("tapsim - " + lines.front()).c_str(), x, y, fw, fh,
-	                                   SDL_WINDOW_SHOWN);
-	SDL_Surface *frame =
-	        SDL_CreateRGBSurfaceWithFormat(0, fw, fh, 32, SDL_PIXELFORMAT_ARGB8888);
-	if (!win || !frame) {
-		SDL_Quit();
-		return;
-	}
-	SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+	View v;
+	std::string error;
+	if (!openView(&v, o, "tapsim - " + lines.front(), &error))
+		return false;
 	Picture pic{sim::kScreenW, sim::kScreenH,
 	            std::vector<uint32_t>(size_t(sim::kScreenW) * sim::kScreenH, 0xFF000000)};
-	if (known)
+	if (shared && shared->valid)
 		pic.px.assign(shared->px, shared->px + pic.px.size());
 	dim(&pic, 0, 0, pic.w, pic.h, 170);
 	int ty = 150;
@@ -588,35 +680,35 @@ void windowShowFault(const Options &o, const std::vector<std::string> &lines)
 		drawText(&pic, 40, ty, lines[i], i == 0 ? 0xFFFF6A5A : 0xFFFFFFFF, k);
 		ty += i == 0 ? 40 : 22;
 	}
-	drawText(&pic, 40, ty + 20, "Close the window or press Esc to end tapsim.", 0xFFB0B0B0, 2);
-	Picture out{fw, fh, std::vector<uint32_t>(size_t(fw) * fh, kBezel)};
-	for (int py = 0; py < pic.h * s; py++)
-		for (int px = 0; px < pic.w * s; px++)
-			out.px[size_t(kMargin * s + py) * fw + kMargin * s + px] =
-			        pic.px[size_t(py / s) * pic.w + px / s];
-	std::memcpy(frame->pixels, out.px.data(), out.px.size() * 4);
-	std::fprintf(stderr, "tapsim: the window shows what happened; close it to end\n");
+	drawText(&pic, 40, ty + 20, "F5 starts the plug-in file anew on the same disk.", 0xFFB0B0B0,
+	         2);
+	drawText(&pic, 40, ty + 42, "Esc or closing the window ends tapsim.", 0xFFB0B0B0, 2);
+	std::fprintf(stderr, "tapsim: the window shows what happened; F5 starts the plug-in anew, "
+	                     "Esc or closing the window ends tapsim\n");
+	// Enter is the remote's OK, most likely the key that just brought the
+	// plug-in down: only Esc, Ctrl+Q or the window's close end the screen.
+	bool restart = false;
 	for (bool done = false; !done;) {
-		SDL_Surface *screen = SDL_GetWindowSurface(win);
-		if (screen) {
-			SDL_BlitSurface(frame, nullptr, screen, nullptr);
-			SDL_UpdateWindowSurface(win);
-		}
+		showPicture(&v, pic, "F5: start anew   Esc: end");
 		SDL_Event e;
 		if (!SDL_WaitEventTimeout(&e, 500))
 			continue;
 		if (e.type == SDL_QUIT ||
 		    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
 			done = true;
-		else if (e.type == SDL_KEYDOWN) {
+		else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
 			const Binding *b = bindingOf(e.key.keysym.sym, e.key.keysym.mod);
-			done = e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_RETURN ||
+			restart = b && b->action == Action::Reload;
+			done = restart || e.key.keysym.sym == SDLK_ESCAPE ||
 			       (b && b->action == Action::Close);
 		}
 	}
-	SDL_FreeSurface(frame);
-	SDL_DestroyWindow(win);
-	SDL_Quit();
+	if (shared) {
+		SDL_GetWindowPosition(v.win, (int *)&shared->x, (int *)&shared->y);
+		shared->restarted = restart;
+	}
+	closeView(&v);
+	return restart;
 }
 
 int textWidth(const std::string &text, int k)

@@ -1,5 +1,5 @@
-// The window's own parts (built with SDL2 only): the keyboard map and the
-// drawing of tapsim's texts over the picture.
+// The window's own parts (built with SDL2 only): the keyboard map
+// (keymap.h) and the drawing of tapsim's texts over the picture.
 #pragma once
 
 #include <SDL.h>
@@ -8,27 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "keymap.h"
+
 namespace tapsim
 {
-
-// What a key of the keyboard does in the window.
-enum class Action { Remote, Shot, Reload, Help, Close };
-
-struct Binding {
-	SDL_Keycode sym;
-	const char *keyboard; // the key as the map lists it
-	Action action;
-	const char *remote; // Action::Remote: the remote key's name
-};
-
-// The binding of a pressed key (shift and control as SDL reports them), or
-// null when the key does nothing.
-const Binding *bindingOf(SDL_Keycode sym, Uint16 mod);
-// The whole map, in the order the overlay lists it.
-const std::vector<Binding> &keyMap();
-// The overlay's lines: each remote key with its keyboard keys and the code it
-// sends on a remote of that type, then the window's own keys.
-std::vector<std::string> keyMapLines(uint32_t remoteType);
 
 // On X11: protocol errors about windows that are gone no longer end the
 // process. Call it before SDL starts: SDL keeps the handler it finds as the

@@ -298,6 +298,12 @@ TEST_P(Languages, MenuAndQuestionsFitAndUseTheLanguagesTexts)
 	sim::sendKey(kRecord);
 	ASSERT_EQ(state(), 3);
 	ASSERT_NO_FATAL_FAILURE(expectQuestionFits(38));
+	// A save that fails (its first write refused) asks again.
+	sim::failFileOp(sim::FileOp::Write, 1);
+	sim::sendKey(kOk);
+	sim::failFileOp(sim::FileOp::Write, 0);
+	ASSERT_EQ(state(), 3);
+	ASSERT_NO_FATAL_FAILURE(expectQuestionFits(47));
 	sim::sendKey(kExit);
 
 	std::string text = log();

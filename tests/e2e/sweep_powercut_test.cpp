@@ -56,17 +56,22 @@ struct Host {
 };
 const Host kHosts[] = {{"FullHost", {}}, {"WithoutRename", {"TAP_Hdd_Rename"}}};
 
-// What the folder holds besides DST.ini when the run starts.
+// What the folder holds besides DST.ini when the run starts. A complete
+// journal over DST.ini is older than the file and goes; over no DST.ini it
+// is a save cut short, which the start finishes. A file of someone else's
+// beside DST.ini stays as it is.
 struct Leftover {
 	const char *name;
 	const char *file; // null: nothing
 	std::string bytes;
+	bool noDst = false; // DST.ini is not there
 };
 const Leftover kLeftovers[] = {
         {"Clean", nullptr, ""},
         {"CompleteJournal", "DST.ini.new", kJournalDstPending},
+        {"CompleteJournalFileGone", "DST.ini.new", kJournalDstPending, true},
         {"TornJournal", "DST.ini.new", kJournalDstPending.substr(0, 40)},
-        {"OldTemporaryFile", "DST.ini.tmp", "DefaultRule=Manual\r\nDSTStart"},
+        {"ForeignTemporaryFile", "DST.ini.tmp", "DefaultRule=Manual\r\nDSTStart"},
 };
 
 struct Case {
@@ -114,6 +119,8 @@ class PowerCutSweep : public Sweep, public ::testing::WithParamInterface<Case>
 			fs::remove_all(disk.settings() / name, ec);
 		ASSERT_TRUE(writeFile(disk.settings() / "DST.ini",
 		                      c.scenario->dst.empty() ? oldDst : c.scenario->dst));
+		if (c.leftover->noDst)
+			fs::remove(disk.settings() / "DST.ini");
 		if (c.leftover->file)
 			ASSERT_TRUE(
 			        writeFile(disk.settings() / c.leftover->file, c.leftover->bytes));
@@ -184,9 +191,9 @@ class PowerCutSweep : public Sweep, public ::testing::WithParamInterface<Case>
 TEST_P(PowerCutSweep, EveryFileCallOfASaveRun)
 {
 	const Case &c = GetParam();
-	// Under the emulator: the clean folder and the complete journal only.
+	// Under the emulator: the clean folder and the save cut short only.
 	if (!std::string(TAPSIM_EMULATOR).empty() && c.leftover != &kLeftovers[0] &&
-	    c.leftover != &kLeftovers[1])
+	    c.leftover != &kLeftovers[2])
 		GTEST_SKIP()
 		        << "natively only: the mipsel tree runs the clean folder and the complete "
 		           "journal";
@@ -199,7 +206,7 @@ TEST_P(PowerCutSweep, EveryFileCallOfASaveRun)
 	prepare(c);
 	std::set<std::string> expectNames = names();
 	expectNames.erase("DST.ini.new");
-	expectNames.erase("DST.ini.tmp");
+	expectNames.insert("DST.ini");
 	int saveStart = 0;
 	ASSERT_FALSE(runCutAt(c, 0, &saveStart));
 	ASSERT_TRUE(sim::exited());

@@ -109,6 +109,42 @@ TEST(Tapsim, KeepsTheDiskAndReportsOnlyTheLogLinesOfThisRun)
 	          "probe: green\r\nprobe: green\r\nprobe: green\r\n");
 }
 
+// A replay starts each time from the disk as a session found it: the copy
+// is made in a new folder, and neither the source nor a folder of the
+// user's is changed.
+TEST(Tapsim, StartsOnACopyOfADiskAndLeavesTheSourceAsItWas)
+{
+	TempDir tmp;
+	std::string source = tmp / "source", log = "/ProgramFiles/Settings/Wyvex.log";
+	ASSERT_EQ(tapsim({"--disk", source, "--keys", "Green", kProbe}, tmp).status, 0);
+	std::string before = readFile(source + log);
+	for (int run = 0; run < 2; run++) {
+		Result r = tapsim({"--disk-from", source, "--keys", "Green", "--report",
+		                   tmp / "report.json", kProbe},
+		                  tmp);
+		ASSERT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(readReport(tmp / "report.json", tmp)["log.0"], "\"probe: green\"");
+		EXPECT_EQ(readFile(source + log), before);
+	}
+	std::string copy = tmp / "copy";
+	ASSERT_EQ(tapsim({"--disk-from", source, "--disk", copy, "--keys", "Green", kProbe}, tmp)
+	                  .status,
+	          0);
+	EXPECT_EQ(readFile(copy + log), before + "probe: green\r\n");
+	EXPECT_EQ(readFile(source + log), before);
+
+	// An existing --disk is the user's: refused, and left alone.
+	Result again = tapsim({"--disk-from", source, "--disk", copy, kProbe}, tmp);
+	EXPECT_EQ(again.status, 2);
+	EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+	EXPECT_EQ(readFile(copy + log), before + "probe: green\r\n");
+	fs::create_directories(tmp / "notadisk");
+	writeFile(tmp / "notadisk/notes.txt", "mine");
+	Result notDisk = tapsim({"--disk-from", tmp / "notadisk", kProbe}, tmp);
+	EXPECT_EQ(notDisk.status, 2);
+	EXPECT_NE(notDisk.err.find("not a receiver's disk"), std::string::npos) << notDisk.err;
+}
+
 TEST(Tapsim, ScreenshotsAfterTheStartAndEachKey)
 {
 	TempDir tmp;

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Writes journal.inc: settings texts and the journal files the INI engine's
-save writes for them (the text, then 8 bytes "\\0WyvexJ\\0", the text's length
-and its CRC-32 as 32-bit little-endian), with the CRC-32 of Python's zlib."""
+save writes for them, with the CRC-32 of Python's zlib. A journal is a header
+of 16 bytes and the text: the 8 bytes "\\0WyvexJ1", the text's length and the
+CRC-32 of those 12 bytes and the text, both 32-bit little-endian."""
 import struct
 import sys
 import zlib
+
+MAGIC = b"\0WyvexJ1"
+# The unit tests' small file, which their saves replace.
+UNIT_OLD = b"; rules\r\nDefaultRule=Firmware\r\nOther=line\r\n"
 
 TEXTS = [
     # A save of the unit tests' small file that was cut short.
@@ -19,7 +24,8 @@ TEXTS = [
 
 
 def journal(text):
-    return text + b"\0WyvexJ\0" + struct.pack("<II", len(text), zlib.crc32(text))
+    fields = MAGIC + struct.pack("<I", len(text))
+    return fields + struct.pack("<I", zlib.crc32(fields + text)) + text
 
 
 def literal(data):
@@ -31,6 +37,7 @@ def main(out_path):
     for name, text in TEXTS:
         lines.append("inline const std::string kText%s = %s;" % (name, literal(text)))
         lines.append("inline const std::string kJournal%s = %s;" % (name, literal(journal(text))))
+    lines.append("inline const std::string kUnitOld = %s;" % literal(UNIT_OLD))
     with open(out_path, "w") as f:
         f.write("\n".join(lines) + "\n")
 

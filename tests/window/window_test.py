@@ -17,6 +17,15 @@ CASE script:  --keys play in the window first and the plug-in's TAP_Exit closes
              it: the same shots and globals as without a window.
 CASE crash:  a plug-in that crashes on Ok: the window shows the crash and
              tapsim ends with the crash's exit code; the same for a power cut.
+CASE restart: the crash screen stays on Enter (the key that crashed the
+             plug-in), and F5 there starts the plug-in file, rebuilt meanwhile,
+             anew on the same disk, saying "reloaded NAME"; a rebuilt file that
+             does not load says so and waits for the next F5.
+CASE keymap: the key map takes the keys while it is shown: Esc, H and ? close
+             it and no key reaches the plug-in; without --scale the window has
+             the largest scale that fits the screen.
+CASE replay: a session that saves DST.ini, replayed twice with the command
+             its recording names, gives the session's screens both times.
 
 Exits 77 (skipped) only when no X server can be started.
 """
@@ -30,9 +39,12 @@ import sys
 import tempfile
 import time
 
+import shlex
+
 SKIP = 77
 NOW = "2025-06-01 12:00"
 SCALE = 2
+SCREEN = (1700, 1400)  # the X server's screen: scale 2 is the largest that fits
 MARGIN = 32  # the TV frame around the picture, in picture pixels
 W, H = 720, 576
 
@@ -46,11 +58,15 @@ def start_x(tmp):
         if not shutil.which(tool):
             print(f"SKIP: no X server can be started here: {tool} is not installed")
             sys.exit(SKIP)
-    # Xvfb picks a free display itself and tells it through the pipe.
+    # Xvfb picks a free display itself and tells it through the pipe. Without
+    # -noreset it starts afresh whenever its last client goes, as when a crash
+    # takes the plug-in's window down just before the crash screen connects,
+    # which then loses its window.
     r, w = os.pipe()
     log = open(os.path.join(tmp, "xvfb.log"), "wb")
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "1700x1400x24"],
+        ["Xvfb", "-displayfd", str(w), "-noreset", "-nolisten", "tcp",
+         "-screen", "0", "%dx%dx24" % SCREEN],
         pass_fds=(w,), stdout=log, stderr=log)
     os.close(w)
     number = b""
@@ -261,8 +277,8 @@ def case_hold(tapsim, env, tmp):
         time.sleep(0.3)
         keys(env, window, "Down", "ctrl+q")
         code, out, err = finish(proc)
-    if code != 0:
-        raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
+    if code != 0 or "tapsim: reloaded Chronavel" not in err:
+        raise Failure(f"tapsim --window exited {code}, F5 said:\n{out}{err}")
     script = open(f"{tmp}/session.keys").read()
     words = [line.split()[0] for line in script.splitlines()
              if line.strip() and not line.startswith("#")]
@@ -308,6 +324,100 @@ def case_script(tapsim, env, tmp):
         raise Failure("the window's saved DST.ini differs from the batch run's")
 
 
+def window_gone(env, window):
+    return run(["xdotool", "getwindowname", window], env=env, check=False).returncode != 0
+
+
+def case_restart(tapsim, fixtures, env, tmp):
+    plugin = f"{tmp}/plugin.tap"
+    shutil.copyfile(os.path.join(fixtures, "nullderef.tap"), plugin)
+    with window_tapsim(tapsim, ["--disk", f"{tmp}/disk", "--now", NOW, plugin], env,
+                       tmp) as proc:
+        keys(env, find_window(env, "^Broken", proc), "Return")
+        fault = find_window(env, "crashed", proc)
+        # Enter is likely the key that crashed the plug-in: it must not end the screen.
+        keys(env, fault, "Return", "KP_Enter")
+        time.sleep(1.0)
+        if proc.poll() is not None or window_gone(env, fault):
+            raise Failure(f"Enter ended the crash screen: tapsim {proc.poll()}")
+        # The author rebuilds the plug-in, first into a file that does not load: F5
+        # says so and waits for the next F5, which runs the new file on the same disk.
+        shutil.copyfile(os.path.join(fixtures, "notelf.tap"), plugin)
+        keys(env, fault, "F5")
+        refused = find_window(env, "did not load", proc)
+        shutil.copyfile(os.path.join(os.path.dirname(tapsim), "Chronavel.tap"), plugin)
+        keys(env, refused, "F5")
+        window = find_window(env, "^Chronavel", proc)
+        keys(env, window, "Escape", "Return")
+        code, out, err = finish(proc)
+    if code != 0 or "reloaded Chronavel" not in err:
+        raise Failure(f"after F5 on the crash screen: exit {code}, stderr:\n{err}")
+
+
+def case_keymap(tapsim, env, tmp):
+    run([tapsim, "--now", NOW, "--disk", f"{tmp}/batch-disk", "--png", f"{tmp}/expected.png"])
+    start = scaled_rows(f"{tmp}/expected.png")
+    with window_tapsim(tapsim, ["--now", NOW, "--disk", f"{tmp}/disk", "--png-dir",
+                                f"{tmp}/shots"], env, tmp) as proc:
+        window = find_window(env, "^Chronavel", proc)
+        size = window_picture(env, window, f"{tmp}/window.png")[:2]
+        want = ((W + 2 * MARGIN) * SCALE, (H + 2 * MARGIN) * SCALE)
+        if size != want:
+            raise Failure(f"without --scale the window is {size}, not {want} in {SCREEN}")
+        wait_for_screen(env, window, start, tmp)
+        # Each way of closing the map; remote keys while it is shown go nowhere.
+        for opening, keys_shown, closing in (("question", ["Down", "Return"], "Escape"),
+                                             ("h", ["Right", "F1"], "h"),
+                                             ("h", ["Page_Down", "g"], "question")):
+            keys(env, window, opening)
+            deadline = time.time() + 10
+            while osd_differs(window_picture(env, window, f"{tmp}/window.png"), start) is None:
+                if time.time() > deadline:
+                    raise Failure(f"{opening} showed no key map")
+                time.sleep(0.2)
+            keys(env, window, *keys_shown, closing)
+            try:
+                wait_for_screen(env, window, start, tmp)
+            except Failure as e:
+                raise Failure(f"{' '.join(keys_shown)} {closing} over the key map: {e}")
+        keys(env, window, "ctrl+q")
+        code, out, err = finish(proc)
+    if code != 0:
+        raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
+    shots = sorted(os.listdir(f"{tmp}/shots"))
+    if shots != ["000-start.png"]:
+        raise Failure(f"keys pressed over the key map reached the plug-in: {shots}")
+
+
+def case_replay(tapsim, env, tmp):
+    session = f"{tmp}/session.keys"
+    with window_tapsim(tapsim, ["--disk", f"{tmp}/disk", "--png-dir", f"{tmp}/shots",
+                                "--record", session], env, tmp) as proc:
+        window = find_window(env, "^Chronavel", proc)
+        # Month + 1, then Record and Ok: the change is saved and the plug-in ends.
+        keys(env, window, "Down", "Down", "Down", "Right", "r", "Return")
+        code, out, err = finish(proc)
+    if code != 0:
+        raise Failure(f"tapsim --window exited {code}:\n{out}{err}")
+    saved = "ProgramFiles/Settings/DST.ini"
+    if open(f"{tmp}/disk/{saved}", "rb").read() == open(f"{tmp}/session.keys.disk/{saved}",
+                                                       "rb").read():
+        raise Failure("the session saved nothing, or its disk was kept after the save")
+    command = [line for line in open(session) if line.startswith("#   tapsim ")]
+    if not command:
+        raise Failure(f"the recording names no command:\n{open(session).read()}")
+    args = shlex.split(command[0][len("#   tapsim "):])
+    shots = sorted(os.listdir(f"{tmp}/shots"))
+    for n in (1, 2):
+        run([tapsim] + args + ["--png-dir", f"{tmp}/replay{n}"], env=env)
+        replayed = sorted(os.listdir(f"{tmp}/replay{n}"))
+        if replayed != shots:
+            raise Failure(f"replay {n}: shots {replayed} are not the session's {shots}")
+        for name in shots:
+            if rgb(f"{tmp}/shots/{name}")[2] != rgb(f"{tmp}/replay{n}/{name}")[2]:
+                raise Failure(f"replay {n}: {name} differs from the session's")
+
+
 def case_crash(tapsim, fixtures, env, tmp):
     with window_tapsim(tapsim, ["--disk", f"{tmp}/disk", "--now", NOW,
                                 os.path.join(fixtures, "nullderef.tap")], env, tmp) as proc:
@@ -343,6 +453,12 @@ def main():
             case_hold(tapsim, env, tmp)
         elif case == "remote2":
             case_remote2(tapsim, env, tmp)
+        elif case == "restart":
+            case_restart(tapsim, fixtures, env, tmp)
+        elif case == "keymap":
+            case_keymap(tapsim, env, tmp)
+        elif case == "replay":
+            case_replay(tapsim, env, tmp)
         else:
             case_crash(tapsim, fixtures, env, tmp)
     except (Failure, subprocess.TimeoutExpired) as e:

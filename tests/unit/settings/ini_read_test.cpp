@@ -153,15 +153,23 @@ TEST_F(DiskTest, OpenOfAMissingFileGivesAnEmptyBuffer)
 TEST_F(DiskTest, OpenFailuresGiveZero)
 {
 	put("/DataFiles/t.ini", "A=1\r\nB=2\r\n");
+	// The file's own open and read are the last of their kind in an open
+	// (a look for a journal beside it comes first).
+	auto lastCall = [](sim::FileOp op) {
+		int before = sim::fileOpCalls(op);
+		EXPECT_EQ(INIOpenFile("t.ini", nullptr), INILOCATION_AtCurrentDir);
+		INICloseFile();
+		return sim::fileOpCalls(op) - before;
+	};
 
-	sim::failFileOp(sim::FileOp::Open, 1);
+	sim::failFileOp(sim::FileOp::Open, lastCall(sim::FileOp::Open));
 	EXPECT_EQ(INIOpenFile("t.ini", nullptr), INILOCATION_None);
 	EXPECT_EQ(INIBuffer, nullptr);
 	INICloseFile();
 
 	// A failed read must not pass for an empty file: a caller would write
 	// the file back without its lines.
-	sim::failFileOp(sim::FileOp::Read, 1);
+	sim::failFileOp(sim::FileOp::Read, lastCall(sim::FileOp::Read));
 	EXPECT_EQ(INIOpenFile("t.ini", nullptr), INILOCATION_None);
 	INICloseFile();
 

@@ -1,6 +1,8 @@
 // Changing settings in memory and writing the file back.
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,32 +169,45 @@ TEST_F(DiskTest, SaveWritesEachLocationAndMakesItsFolders)
 	EXPECT_EQ(sim::openFiles(), 0);
 }
 
-TEST_F(DiskTest, SaveKeepsTheBufferOpenAndLeavesNoTemporaryFile)
+TEST_F(DiskTest, SaveKeepsTheBufferOpen)
 {
 	const std::string file = "; rules\r\nDefaultRule=Firmware\r\nKeep=me\r\n";
 	put("/ProgramFiles/Settings/x.ini", file);
-	put("/ProgramFiles/Settings/x.ini.tmp", std::string(5000, 'S')); // stale
 	ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
 	INISetString("DefaultRule", "Europe");
 	ASSERT_EQ(INISaveFile("x.ini", 4, nullptr), 1);
 	EXPECT_EQ(get("/ProgramFiles/Settings/x.ini"),
 	          "; rules\r\nDefaultRule=Europe\r\nKeep=me\r\n");
-	EXPECT_FALSE(exists("/ProgramFiles/Settings/x.ini.tmp"));
 	INISetString("Keep", "again");
 	ASSERT_EQ(INISaveFile("x.ini", 4, nullptr), 1);
 	EXPECT_EQ(get("/ProgramFiles/Settings/x.ini"),
 	          "; rules\r\nDefaultRule=Europe\r\nKeep=again\r\n");
+	EXPECT_FALSE(exists("/ProgramFiles/Settings/x.ini.new"));
 }
+
+namespace
+{
+
+// A journal marked spent: what a save leaves when it cannot remove its
+// journal once the file is proved.
+std::string spent(std::string journal)
+{
+	journal[7] = '0';
+	return journal;
+}
+
+} // namespace
 
 // Every host call of a save fails once in turn, at each place the save makes
 // it, starting from each kind of leftover an earlier save may have left: the
 // next open then reads the old text or the new one, complete (the new one
 // when the save said it was done), and leaves nothing of either save behind.
-// A complete journal is a save that was cut short: its text takes the place
-// of the old one.
+// A complete journal over a missing file is a save that was cut short: its
+// text takes the place of the old one. A file of someone else's beside it
+// (x.ini.tmp) stays as it was.
 TEST_F(DiskTest, SaveUnderAFailingHostCallKeepsACompleteFile)
 {
-	const std::string oldFile = "; rules\r\nDefaultRule=Firmware\r\nOther=line\r\n";
+	const std::string oldFile = kUnitOld;
 	const std::string newFile = kTextUnitNew;
 	const std::string path = "/ProgramFiles/Settings/x.ini";
 	const sim::FileOp ops[] = {sim::FileOp::Open,     sim::FileOp::Close,  sim::FileOp::Read,
@@ -202,11 +217,15 @@ TEST_F(DiskTest, SaveUnderAFailingHostCallKeepsACompleteFile)
 	const struct Leftover {
 		const char *name, *suffix;
 		std::string bytes, before; // before: the text the open finds
+		bool noFile;               // x.ini is not there
 	} leftovers[] = {
-	        {"none", nullptr, "", oldFile},
-	        {"torn journal", ".new", kJournalUnitPending.substr(0, 30), oldFile},
-	        {"complete journal", ".new", kJournalUnitPending, kTextUnitPending},
-	        {"temporary file", ".tmp", std::string(300, 'S'), oldFile},
+	        {"none", nullptr, "", oldFile, false},
+	        {"torn journal", ".new", kJournalUnitPending.substr(0, 30), oldFile, false},
+	        {"complete journal over the old file", ".new", kJournalUnitPending, oldFile, false},
+	        {"complete journal, file gone", ".new", kJournalUnitPending, kTextUnitPending,
+	         true},
+	        {"spent journal, file gone", ".new", spent(kJournalUnitPending), "\r\n", true},
+	        {"someone's x.ini.tmp", ".tmp", std::string(300, 'S'), oldFile, false},
 	};
 	int failuresSeen = 0;
 	for (const Leftover &left : leftovers) {
@@ -215,20 +234,30 @@ TEST_F(DiskTest, SaveUnderAFailingHostCallKeepsACompleteFile)
 				SCOPED_TRACE(testing::Message() << "op " << int(op) << " call " << n
 				                                << " with leftover " << left.name);
 				put(path, oldFile);
+				if (left.noFile)
+					std::filesystem::remove(root + path);
 				std::filesystem::remove(root + path + ".new");
 				std::filesystem::remove(root + path + ".tmp");
 				if (left.suffix)
 					put(path + left.suffix, left.bytes);
 				ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
-				ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
-				ASSERT_EQ(text(), left.before);
+				int opened = INIOpenFile("x.ini", nullptr);
+				ASSERT_EQ(opened, left.noFile && left.before == "\r\n"
+				                          ? INILOCATION_NewFile
+				                          : INILOCATION_AtSettings);
+				ASSERT_EQ(text(), opened == INILOCATION_NewFile ? "" : left.before);
+				const std::string expectNew = opened == INILOCATION_NewFile
+				                                      ? "DefaultRule=Europe\r\n"
+				                                      : newFile;
+				const std::string before =
+				        opened == INILOCATION_NewFile ? std::string() : left.before;
 				INISetString("DefaultRule", "Europe");
 				long blocks = sim::mem().liveBlocks;
 
-				int before = sim::fileOpCalls(op);
+				int calls = sim::fileOpCalls(op);
 				sim::failFileOp(op, n);
 				int result = INISaveFile("x.ini", 4, nullptr);
-				bool reached = sim::fileOpCalls(op) - before >= n;
+				bool reached = sim::fileOpCalls(op) - calls >= n;
 				sim::failFileOp(op, 0);
 				INICloseFile();
 				EXPECT_EQ(sim::mem().liveBlocks, blocks - 1);
@@ -237,17 +266,20 @@ TEST_F(DiskTest, SaveUnderAFailingHostCallKeepsACompleteFile)
 				sim::reset(cfg);
 				ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
 
-				ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+				int reopened = INIOpenFile("x.ini", nullptr);
 				const std::string after = text();
 				INICloseFile();
 				if (result)
-					EXPECT_EQ(after, newFile);
+					EXPECT_EQ(after, expectNew);
+				else if (reopened == INILOCATION_NewFile)
+					EXPECT_TRUE(before.empty()) << "the file is gone";
 				else
-					EXPECT_TRUE(after == left.before || after == newFile)
-					        << after;
-				EXPECT_EQ(get(path), after);
+					EXPECT_TRUE(after == before || after == expectNew) << after;
+				if (reopened != INILOCATION_NewFile)
+					EXPECT_EQ(get(path), after);
 				EXPECT_FALSE(exists(path + ".new"));
-				EXPECT_FALSE(exists(path + ".tmp"));
+				if (left.suffix && std::string(left.suffix) == ".tmp")
+					EXPECT_EQ(get(path + ".tmp"), left.bytes);
 				if (!reached)
 					break;
 				failuresSeen++;
@@ -257,76 +289,212 @@ TEST_F(DiskTest, SaveUnderAFailingHostCallKeepsACompleteFile)
 	EXPECT_GT(failuresSeen, 100);
 }
 
-// The journal proves itself with its length and a CRC-32 (checked here
-// against Python's zlib); a save whose file could not be written leaves it
-// complete, and the next open writes the file from it.
-TEST_F(DiskTest, AJournalCutShortIsFinishedByTheNextOpen)
+// A journal finishes only the save it was made for: the file as that save
+// may have left it (missing, or the start of the journal's text) takes the
+// journal's text; a file changed since, or as it was before the save, stays
+// and the journal goes. Each row is the folder a save cut short leaves, or
+// what the owner made of it since.
+TEST_F(DiskTest, AJournalFinishesOnlyTheSaveItWasMadeFor)
 {
 	const std::string path = "/ProgramFiles/Settings/x.ini";
-	put(path, "; rules\r\nDefaultRule=Firmware\r\nOther=line\r\n");
+	const std::string saved = kTextUnitNew;
+	const struct {
+		const char *name;
+		std::optional<std::string> file, journal;
+		std::optional<std::string> after; // the file after the open
+	} cases[] = {
+	        {"cut between the old file's removal and the new one's", std::nullopt,
+	         kJournalUnitNew, saved},
+	        {"cut after the new file was made", "", kJournalUnitNew, saved},
+	        {"cut while the new file was written", saved.substr(0, 12), kJournalUnitNew, saved},
+	        {"cut at the journal's removal", saved, kJournalUnitNew, saved},
+	        {"cut before the old file's removal", kUnitOld, kJournalUnitNew, kUnitOld},
+	        {"the owner edited the file since", "DefaultRule=Manual\r\n", kJournalUnitNew,
+	         "DefaultRule=Manual\r\n"},
+	        {"the owner put back a longer copy", saved + "Extra=1\r\n", kJournalUnitNew,
+	         saved + "Extra=1\r\n"},
+	        {"a spent journal over a deleted file", std::nullopt, spent(kJournalUnitNew),
+	         std::nullopt},
+	        {"a spent journal over the file", kUnitOld, spent(kJournalUnitNew), kUnitOld},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::filesystem::remove(root + path);
+		std::filesystem::remove(root + path + ".new");
+		if (c.file)
+			put(path, *c.file);
+		if (c.journal)
+			put(path + ".new", *c.journal);
+		int r = INIOpenFile("x.ini", nullptr);
+		EXPECT_EQ(r, c.after ? INILOCATION_AtSettings : INILOCATION_NewFile);
+		if (c.after)
+			EXPECT_EQ(text(), *c.after);
+		INICloseFile();
+		EXPECT_EQ(get(path), c.after);
+		EXPECT_FALSE(exists(path + ".new"));
+		EXPECT_EQ(sim::mem().liveBlocks, 0);
+		EXPECT_EQ(sim::openFiles(), 0);
+	}
+}
+
+// A journal that cannot be read now (a failing read, a lying length, no
+// memory for its text) may be whole: it stays, the file beside it is not
+// read (it may be cut short), and the next open finishes the save.
+TEST_F(DiskTest, AJournalThatCannotBeReadNowStays)
+{
+	const std::string path = "/ProgramFiles/Settings/x.ini";
+	const struct {
+		const char *name;
+		std::optional<sim::FileOp> op; // empty: an allocation
+		int nth;                       // of the open's calls of that kind
+	} cases[] = {
+	        {"its header's read", sim::FileOp::Read, 1},
+	        {"its text's read", sim::FileOp::Read, 2},
+	        {"its length", sim::FileOp::Len, 1},
+	        {"the file's read", sim::FileOp::Read, 3},
+	        {"no memory for its text", std::nullopt, 1},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		put(path, kTextUnitNew.substr(0, 10));
+		put(path + ".new", kJournalUnitNew);
+		if (c.op)
+			sim::failFileOp(*c.op, c.nth);
+		else
+			sim::failAlloc(c.nth);
+		EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_None);
+		sim::failFileOp(sim::FileOp::Read, 0);
+		sim::failFileOp(sim::FileOp::Len, 0);
+		sim::failAlloc(0);
+		INICloseFile();
+		EXPECT_EQ(get(path + ".new"), kJournalUnitNew);
+		EXPECT_EQ(get(path), kTextUnitNew.substr(0, 10));
+		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+		EXPECT_EQ(text(), kTextUnitNew);
+		INICloseFile();
+		EXPECT_EQ(get(path), kTextUnitNew);
+		EXPECT_FALSE(exists(path + ".new"));
+		EXPECT_EQ(sim::mem().liveBlocks, 0);
+	}
+}
+
+// While a whole journal cannot be written into its file (here every write
+// fails, as on a full disk), its text is what the file holds for a reader:
+// the open gives it (and logs that once), and a save fails with its line.
+TEST_F(DiskTest, AJournalThatCannotBeFinishedIsReadInsteadOfTheFile)
+{
+	const std::string path = "/ProgramFiles/Settings/x.ini";
+	put(path, kTextUnitPending.substr(0, 20));
+	put(path + ".new", kJournalUnitPending);
+	for (int round = 0; round < 2; round++) {
+		sim::failFileOp(sim::FileOp::Write, 1);
+		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+		sim::failFileOp(sim::FileOp::Write, 0);
+		EXPECT_EQ(text(), kTextUnitPending);
+		INICloseFile();
+		EXPECT_EQ(get(path + ".new"), kJournalUnitPending);
+		EXPECT_FALSE(exists(path)) << "a file cut short is not left for other readers";
+	}
+	auto log = get("/ProgramFiles/Settings/Wyvex.log");
+	ASSERT_TRUE(log);
+	EXPECT_EQ(std::count(log->begin(), log->end(), '\n'), 1) << *log;
+	EXPECT_NE(log->find("INIOpenFile: x.ini is read from the journal of a save cut short"),
+	          std::string::npos)
+	        << *log;
+
+	sim::failFileOp(sim::FileOp::Write, 1);
 	ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+	EXPECT_EQ(text(), kTextUnitPending);
 	INISetString("DefaultRule", "Europe");
-	// Opens: the journal, its check, then the file itself.
-	sim::failFileOp(sim::FileOp::Open, 3);
+	sim::failFileOp(sim::FileOp::Write, 1);
 	EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+	sim::failFileOp(sim::FileOp::Write, 0);
 	INICloseFile();
-	EXPECT_EQ(get(path + ".new"), kJournalUnitNew);
-	EXPECT_EQ(get(path), ""); // made, never written
-	// As if the power went between removing the old file and making the
-	// new one: the file is found by its journal alone.
-	std::filesystem::remove(root + path);
+	log = get("/ProgramFiles/Settings/Wyvex.log");
+	EXPECT_NE(log->find("INISaveFile: an earlier save of x.ini cannot be finished; not saved"),
+	          std::string::npos)
+	        << *log;
+	EXPECT_EQ(get(path + ".new"), kJournalUnitPending);
+	// Once the disk takes writes again, the earlier save is finished.
 	ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
-	EXPECT_EQ(text(), kTextUnitNew);
 	INICloseFile();
-	EXPECT_EQ(get(path), kTextUnitNew);
+	EXPECT_EQ(get(path), kTextUnitPending);
 	EXPECT_FALSE(exists(path + ".new"));
 }
 
 // Journals of someone else's making: only one that proves itself complete
-// becomes the file; any other is removed and the file read as it is. One
-// that is not a file (a folder of that name) is left alone, and a save then
-// fails with one log line instead of losing every save unseen.
+// is read as one; a torn one of ours (it starts with the mark) is removed;
+// a file in the journal's place that is not ours is never removed or
+// written over, and a save past it fails with one log line.
 TEST_F(DiskTest, JournalsThatDoNotProveThemselvesAreRefused)
 {
 	const std::string path = "/ProgramFiles/Settings/x.ini";
 	const std::string file = "; rules\r\nDefaultRule=Firmware\r\nOther=line\r\n";
 	std::string lying = kJournalUnitPending;
-	lying[lying.size() - 8] ^= 1; // the length in the trailer
+	lying[8] ^= 1; // the length in the header
 	std::string badSum = kJournalUnitPending;
-	badSum[3] ^= 0x20; // a changed text under the old checksum
+	badSum[20] ^= 0x20; // a changed text under the old checksum
+	// A NUL in the text, under a checksum that matches it.
 	std::string withNul = kJournalUnitPending;
-	withNul[5] = '\0';
+	withNul[20] = '\0';
+	dword crc = INIChecksum(INIChecksum(0, withNul.data(), 12), withNul.data() + 16,
+	                        dword(withNul.size() - 16));
+	for (int i = 0; i < 4; i++)
+		withNul[12 + i] = char(crc >> (8 * i));
 	const struct {
 		const char *name;
 		std::string journal;
-		bool finished;
+		bool ours;
 	} cases[] = {
-	        {"complete", kJournalUnitPending, true},
-	        {"empty", "", false},
-	        {"shorter than a trailer", kJournalUnitPending.substr(0, 10), false},
-	        {"without its trailer", kTextUnitPending, false},
-	        {"cut in the trailer",
-	         kJournalUnitPending.substr(0, kJournalUnitPending.size() - 1), false},
-	        {"trailer lying about the length", lying, false},
-	        {"text not matching the checksum", badSum, false},
-	        {"a NUL in the text", withNul, false},
-	        {"a trailer of its own only", kJournalUnitPending.substr(kTextUnitPending.size()),
+	        {"empty", "", true},
+	        {"the start of the mark", kJournalUnitPending.substr(0, 5), true},
+	        {"shorter than a header", kJournalUnitPending.substr(0, 10), true},
+	        {"cut in the text", kJournalUnitPending.substr(0, kJournalUnitPending.size() - 1),
+	         true},
+	        {"header lying about the length", lying, true},
+	        {"text not matching the checksum", badSum, true},
+	        {"a NUL in the text", withNul, true},
+	        {"a spent journal", spent(kJournalUnitPending), true},
+	        {"the text alone", kTextUnitPending, false},
+	        {"the journal of the earlier format", kTextUnitPending + std::string("\0WyvexJ", 8),
 	         false},
-	        {"oversize", std::string(70000, 'A') + kJournalUnitPending, false},
+	        {"a later format",
+	         kJournalUnitPending.substr(0, 7) + "9" + kJournalUnitPending.substr(8), false},
+	        {"oversize text of someone's", std::string(70000, 'A'), false},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
+		std::filesystem::remove(root + "/ProgramFiles/Settings/Wyvex.log");
 		put(path, file);
 		put(path + ".new", c.journal);
 		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
-		EXPECT_EQ(text(), c.finished ? kTextUnitPending : file);
+		EXPECT_EQ(text(), file);
 		INICloseFile();
-		EXPECT_EQ(get(path), c.finished ? kTextUnitPending : file);
-		EXPECT_FALSE(exists(path + ".new"));
+		EXPECT_EQ(get(path), file);
+		if (c.ours)
+			EXPECT_FALSE(exists(path + ".new"));
+		else
+			EXPECT_EQ(get(path + ".new"), c.journal);
 		EXPECT_EQ(sim::mem().liveBlocks, 0);
+
+		// A save beside a file that is not ours fails and leaves both.
+		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+		INISetString("DefaultRule", "Europe");
+		EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), c.ours);
+		INICloseFile();
+		if (c.ours)
+			continue;
+		EXPECT_EQ(get(path), file);
+		EXPECT_EQ(get(path + ".new"), c.journal);
+		auto log = get("/ProgramFiles/Settings/Wyvex.log");
+		ASSERT_TRUE(log);
+		EXPECT_EQ(std::count(log->begin(), log->end(), '\n'), 1) << *log;
+		EXPECT_NE(log->find("INISaveFile: x.ini.new is in the way; x.ini not saved"),
+		          std::string::npos)
+		        << *log;
 	}
 
-	// Only a journal: a refused one leaves the file missing there, and the
+	// Only a journal that is not whole: the file is not there, and the
 	// search goes on to the next place.
 	std::filesystem::remove(root + path);
 	put(path + ".new", kJournalUnitPending.substr(0, 20));
@@ -334,19 +502,85 @@ TEST_F(DiskTest, JournalsThatDoNotProveThemselvesAreRefused)
 	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
 	EXPECT_EQ(text(), "Where=ProgramFiles\r\n");
 	INICloseFile();
+	// The same when the torn journal cannot be removed: it is marked spent.
+	put(path + ".new", kJournalUnitPending.substr(0, 20));
+	sim::failFileOp(sim::FileOp::Delete, 1);
+	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
+	sim::failFileOp(sim::FileOp::Delete, 0);
+	EXPECT_EQ(text(), "Where=ProgramFiles\r\n");
+	INICloseFile();
+	EXPECT_EQ(get(path + ".new")->substr(0, 8), std::string("\0WyvexJ0", 8));
+	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
+	INICloseFile();
 	EXPECT_FALSE(exists(path + ".new"));
 
-	put(path, file);
-	makeDir(path + ".new/inside");
-	ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
-	EXPECT_EQ(text(), file);
-	INISetString("DefaultRule", "Europe");
-	EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+	// Nor does a file of someone else's of the journal's name, nor a folder.
+	put(path + ".new", "mine\r\n");
+	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
 	INICloseFile();
-	EXPECT_EQ(get(path), file);
-	auto log = get("/ProgramFiles/Settings/Wyvex.log");
-	ASSERT_TRUE(log);
-	EXPECT_EQ(std::count(log->begin(), log->end(), '\n'), 1) << *log;
-	EXPECT_NE(log->find("x.ini.new cannot be removed; x.ini not saved"), std::string::npos)
-	        << *log;
+	EXPECT_EQ(get(path + ".new"), "mine\r\n");
+	std::filesystem::remove(root + path + ".new");
+	makeDir(path + ".new/inside");
+	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
+	INICloseFile();
+	EXPECT_TRUE(exists(path + ".new/inside"));
+}
+
+// The locate of a file that only INIOpenFile can finish (and so any reader
+// that opens the plain name itself) counts the file alone, not its journal.
+TEST_F(DiskTest, LocateCountsTheFileNotItsJournal)
+{
+	put("/ProgramFiles/Settings/f.dat", "settings\r\n");
+	for (const std::string &journal : {std::string(), kJournalUnitNew}) {
+		SCOPED_TRACE(journal.empty() ? "an empty journal" : "a whole journal");
+		put("/ProgramFiles/f.dat.new", journal);
+		HDD_TAP_PushDir();
+		EXPECT_EQ(INILocateFile("f.dat", nullptr), INILOCATION_AtSettings);
+		HDD_TAP_PopDir();
+	}
+}
+
+// A save into a place other than the one the text came from first finishes
+// that place's own cut-short save: the power cut at any call of the save
+// leaves that place's file whole (the earlier save's text or the new one).
+TEST_F(DiskTest, ASaveIntoAnotherPlaceFinishesItsPendingJournalFirst)
+{
+	const std::string settings = "/ProgramFiles/Settings/x.ini";
+	auto prepare = [&] {
+		put("/DataFiles/x.ini", kUnitOld);
+		std::filesystem::remove(root + settings);
+		put(settings + ".new", kJournalUnitPending);
+		sim::reset(cfg);
+		ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+	};
+	auto save = [&] {
+		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtCurrentDir);
+		INISetString("DefaultRule", "Europe");
+		EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 1);
+		INICloseFile();
+	};
+	prepare();
+	int start = sim::fileCalls();
+	save();
+	int calls = sim::fileCalls() - start;
+	EXPECT_EQ(get(settings), kTextUnitNew);
+	for (int cut = 1; cut <= calls; cut++) {
+		SCOPED_TRACE(testing::Message() << "power cut at call " << cut << " of " << calls);
+		prepare();
+		static std::jmp_buf back;
+		sim::setPowerCut(
+		        sim::fileCalls() + cut, [](void *) { std::longjmp(back, 1); }, nullptr);
+		if (!setjmp(back))
+			save();
+		sim::reset(cfg);
+		INIBuffer = nullptr; // the cut took the receiver's memory with it
+		BufferSize = 0;
+		TAPDirStackDepth = -1;
+		HDD_TAP_PushDir();
+		ASSERT_TRUE(HDD_ChangeDir("/ProgramFiles/Settings"));
+		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtCurrentDir);
+		EXPECT_TRUE(text() == kTextUnitPending || text() == kTextUnitNew) << text();
+		INICloseFile();
+		HDD_TAP_PopDir();
+	}
 }

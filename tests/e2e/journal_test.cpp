@@ -1,0 +1,483 @@
+// The save in the owner's world, through the loaded plug-in: time and the
+// owner's own changes between a save cut short and the next start, a start
+// that cannot read the journal now, a full disk, names that are not ours,
+// a failed save, a firmware that cannot tell the current folder, and a
+// failing call followed by a power cut in one save.
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <functional>
+
+#include "journal.inc"
+#include "lng_texts.inc"
+#include "sweep_support.h"
+
+namespace
+{
+
+using namespace sweep;
+namespace fs = std::filesystem;
+
+std::vector<dword> withSave(std::vector<dword> keys)
+{
+	for (dword k : std::vector<dword>{kRecord, kOk, kIdle})
+		keys.push_back(k);
+	return keys;
+}
+
+const std::vector<dword> kSaveRun = withSave(kAllKeysEdited);
+
+std::jmp_buf cutHere;
+
+void jumpBack(void *)
+{
+	std::longjmp(cutHere, 1);
+}
+
+// The English text of a number, as Python reads the language file.
+std::string englishText(int id)
+{
+	for (const LngText &t : kLngTexts)
+		if (t.language == 0 && t.id == id)
+			return t.text;
+	return "";
+}
+
+class Journal : public Sweep
+{
+      protected:
+	// A handle whose close failed goes back with a fresh receiver.
+	void TearDown() override
+	{
+		Sweep::TearDown();
+		sim::reset(cfg);
+	}
+	fs::path dst() const
+	{
+		return disk.settings() / "DST.ini";
+	}
+	fs::path journal() const
+	{
+		return disk.settings() / "DST.ini.new";
+	}
+	std::optional<std::string> file(const fs::path &p) const
+	{
+		if (!fs::exists(p))
+			return std::nullopt;
+		return readFile(p);
+	}
+	void prepare(const std::string &dstText)
+	{
+		std::error_code ec;
+		for (const char *name : {"DST.ini", "DST.ini.new", "DST.ini.tmp", "Wyvex.log"})
+			fs::remove_all(disk.settings() / name, ec);
+		ASSERT_TRUE(writeFile(dst(), dstText));
+	}
+	void load()
+	{
+		sim::reset(cfg);
+		std::string error;
+		ASSERT_TRUE(sim::loadPlugin(pluginPath(), nullptr, &error)) << error;
+	}
+	// The save run, with the power cut at a file call (0: none) and a host
+	// call failing on the way (armed just before the save's keys); true
+	// when the power was cut.
+	bool saveRun(int cut, const Failure &f = {})
+	{
+		load();
+		if (cut)
+			sim::setPowerCut(cut, jumpBack, nullptr);
+		if (setjmp(cutHere)) {
+			sim::unloadPlugin();
+			return true;
+		}
+		sim::callMain();
+		for (size_t i = 0; i < kSaveRun.size(); i++) {
+			if (i == kSaveRun.size() - 3 && f.nth) {
+				if (f.op)
+					sim::failFileOp(*f.op, f.nth);
+				else
+					sim::failAlloc(f.nth);
+			}
+			send(kSaveRun[i]);
+		}
+		sim::failAlloc(0);
+		if (f.op)
+			sim::failFileOp(*f.op, 0);
+		sim::setPowerCut(0, nullptr, nullptr);
+		sim::unloadPlugin();
+		return false;
+	}
+	// A normal start, left by Exit and Yes (No to a question on the way);
+	// the rule file then.
+	std::optional<std::string> boot()
+	{
+		load();
+		EXPECT_EQ(sim::callMain(), 1);
+		sim::idle();
+		std::string trace;
+		steerOut(trace);
+		EXPECT_TRUE(sim::exited()) << trace;
+		sim::unloadPlugin();
+		return file(dst());
+	}
+	// The first power cut of the save run after which pred holds (before
+	// any start), or 0.
+	int cutWhere(const std::string &dstText, const std::function<bool()> &pred)
+	{
+		prepare(dstText);
+		saveRun(0);
+		int calls = sim::fileCalls();
+		for (int cut = 1; cut <= calls; cut++) {
+			prepare(dstText);
+			if (saveRun(cut) && pred())
+				return cut;
+		}
+		return 0;
+	}
+	std::string savedText(const std::string &dstText)
+	{
+		prepare(dstText);
+		saveRun(0);
+		return readFile(dst());
+	}
+	std::string log()
+	{
+		return file(disk.settings() / "Wyvex.log").value_or("");
+	}
+	static int lines(const std::string &text)
+	{
+		return int(std::count(text.begin(), text.end(), '\n'));
+	}
+};
+
+// A journal left beside the saved file (by a cut at its removal, or by a
+// removal that failed) finishes nothing the owner did since: an edit, the
+// example copied over, or a journal copied in from elsewhere.
+TEST_F(Journal, ALeftJournalNeverOverwritesTheOwnersChanges)
+{
+	const std::string saved = savedText(oldDst);
+	int cut = cutWhere(oldDst, [&] { return file(dst()) == saved && fs::exists(journal()); });
+	ASSERT_GT(cut, 0) << "no cut leaves the journal beside the saved file";
+	const std::string edited = "; mine\r\nDefaultRule=Manual\r\nDSTStartRule=2,6,3,02:00\r\n";
+	const struct {
+		const char *name;
+		std::string dstText;
+	} owners[] = {
+	        {"edited by hand", edited},
+	        {"the example copied over", oldDst},
+	        {"emptied to one line", "DefaultRule=Europe\r\n"},
+	};
+	for (const auto &o : owners) {
+		SCOPED_TRACE(o.name);
+		prepare(oldDst);
+		ASSERT_TRUE(saveRun(cut));
+		ASSERT_TRUE(writeFile(dst(), o.dstText));
+		EXPECT_EQ(boot(), o.dstText);
+		EXPECT_FALSE(fs::exists(journal()));
+	}
+
+	// A journal of another receiver's save copied in beside the file.
+	prepare(oldDst);
+	ASSERT_TRUE(writeFile(journal(), kJournalDstPending));
+	EXPECT_EQ(boot(), oldDst);
+
+	// A save whose journal cannot be removed marks it spent: the owner
+	// deleting DST.ini then gets the built-in rule, not the file back.
+	prepare(oldDst);
+	saveRun(0);
+	int deletes = sim::fileOpCalls(sim::FileOp::Delete);
+	bool left = false;
+	for (int n = 1; n <= deletes && !left; n++) {
+		prepare(oldDst);
+		saveRun(0, {sim::FileOp::Delete, n});
+		left = file(dst()) == saved && fs::exists(journal());
+	}
+	ASSERT_TRUE(left) << "no failing removal leaves the journal";
+	fs::remove(dst());
+	EXPECT_EQ(boot(), std::nullopt);
+	EXPECT_FALSE(fs::exists(journal()));
+}
+
+// Cut where the old file is gone and the journal whole, then start under
+// each failing call of the start-up (a seek, a read, a length, an
+// allocation): the journal may not be readable then, but it is never
+// dropped, and the next start writes the saved file.
+TEST_F(Journal, AStartThatCannotReadTheJournalKeepsIt)
+{
+	const std::string saved = savedText(oldDst);
+	int cut = cutWhere(oldDst, [&] { return !fs::exists(dst()) && fs::exists(journal()); });
+	ASSERT_GT(cut, 0);
+	prepare(oldDst);
+	ASSERT_TRUE(saveRun(cut));
+	const std::string pending = readFile(journal());
+	load();
+	sim::callMain();
+	long allocs = sim::mem().allocCalls;
+	int ops[sim::kFileOpCount];
+	for (int i = 0; i < sim::kFileOpCount; i++)
+		ops[i] = sim::fileOpCalls(sim::FileOp(i));
+	sim::unloadPlugin();
+
+	std::vector<Failure> failures;
+	for (int n = 1; n <= allocs; n++)
+		failures.push_back({std::nullopt, n});
+	for (sim::FileOp op : {sim::FileOp::Seek, sim::FileOp::Read, sim::FileOp::Len})
+		for (int n = 1; n <= ops[int(op)]; n++)
+			failures.push_back({op, n});
+	ASSERT_GT(ops[int(sim::FileOp::Read)], 2);
+	for (const Failure &f : failures) {
+		SCOPED_TRACE(testing::Message() << (f.op ? int(*f.op) : -1) << " call " << f.nth
+		                                << " failing at start");
+		fs::remove(dst());
+		ASSERT_TRUE(writeFile(journal(), pending));
+		load();
+		if (f.op)
+			sim::failFileOp(*f.op, f.nth);
+		else
+			sim::failAlloc(f.nth);
+		sim::callMain();
+		sim::unloadPlugin();
+		if (!file(dst()))
+			EXPECT_EQ(file(journal()), pending) << "the save cut short is lost";
+		EXPECT_EQ(boot(), saved);
+		EXPECT_FALSE(fs::exists(journal()));
+	}
+}
+
+// A disk with room for the journal but not for the new file beside it: the
+// save says it failed and keeps the edits; no cut-short DST.ini is left for
+// other programs; while the disk stays full each start reads the rule from
+// the journal (logged once a start) and a save fails again; once there is
+// room, the start finishes the save.
+TEST_F(Journal, AFullDiskKeepsTheRuleOfTheLastSave)
+{
+	// A rule file without its DefaultRule line and with a long comment: the
+	// save makes it longer, and the log has room after the failure.
+	const std::string old = "; " + std::string(1500, '-') +
+	                        "\r\nDSTStartRule=1,6,10,02:00\r\nDSTEndRule=1,6,4,03:00\r\n";
+	const std::string saved = savedText(old);
+	ASSERT_GT(saved.size(), old.size());
+	prepare(old);
+	load();
+	sim::callMain();
+	for (size_t i = 0; i + 3 < kSaveRun.size(); i++)
+		send(kSaveRun[i]);
+	// Room for the journal and a little more, less than the file grows.
+	sim::setDiskFree(long(INI_JOURNAL_HEADER + saved.size() + 10));
+	sim::sendKey(kRecord);
+	sim::sendKey(kOk);
+	EXPECT_EQ(state(), 3);
+	EXPECT_TRUE(sym<int(void)>("OSDMenuMessageBoxIsVisible")());
+	EXPECT_EQ(sym<MessageBoxRecord>("MessageBox")->text, englishText(47));
+	EXPECT_EQ(*sym<byte>("currentMode"), 1) << "the edits are kept";
+	EXPECT_FALSE(fs::exists(dst()));
+	EXPECT_EQ(readFile(journal()).substr(INI_JOURNAL_HEADER), saved);
+	long long room = sim::diskFree();
+	std::string trace;
+	steerOut(trace);
+	sim::unloadPlugin();
+
+	for (int start = 0; start < 2; start++) {
+		SCOPED_TRACE(testing::Message() << "start " << start + 1 << " on the full disk");
+		std::string before = log();
+		load();
+		sim::setDiskFree(room);
+		sim::callMain();
+		EXPECT_EQ(*sym<byte>("currentMode"), 1) << "the rule of the last save";
+		EXPECT_EQ(*sym<byte>("currentStartOrd"), 2);
+		sim::idle();
+		sim::sendKey(kRecord);
+		sim::sendKey(kOk);
+		EXPECT_EQ(state(), 3) << "the save says it failed";
+		std::string added = log().substr(before.size());
+		EXPECT_EQ(lines(added), 2) << added;
+		EXPECT_NE(added.find("INIOpenFile: DST.ini is read from the journal of a save cut "
+		                     "short"),
+		          std::string::npos)
+		        << added;
+		room = sim::diskFree();
+		steerOut(trace);
+		sim::unloadPlugin();
+		EXPECT_FALSE(fs::exists(dst()));
+	}
+	EXPECT_EQ(boot(), saved);
+	EXPECT_FALSE(fs::exists(journal()));
+}
+
+// A stray journal beside a file only INIOpenFile finishes does not hide
+// the file from a reader that opens the plain name: an empty
+// FirmwareTMS.dat.new in /ProgramFiles leaves the zone line as without it.
+TEST_F(Journal, AStrayJournalDoesNotHideTheModelTable)
+{
+	load();
+	sim::callMain();
+	const std::string zone = sym<char>("fwDSTZone");
+	sim::unloadPlugin();
+	ASSERT_NE(zone, "Unknown");
+	ASSERT_TRUE(writeFile(disk.root / "ProgramFiles" / "FirmwareTMS.dat.new", ""));
+	load();
+	sim::callMain();
+	EXPECT_EQ(std::string(sym<char>("fwDSTZone")), zone);
+	sim::unloadPlugin();
+	EXPECT_TRUE(fs::exists(disk.root / "ProgramFiles" / "FirmwareTMS.dat.new"));
+}
+
+// Every host call of the save failing in turn: a save that did not write
+// the new file says so (the question of text 47, one new log line) and
+// leaves the menu with the edits; Yes there tries again and saves.
+TEST_F(Journal, AFailedSaveSaysSoAndKeepsTheEdits)
+{
+	const std::string saved = savedText(oldDst);
+	prepare(oldDst);
+	load();
+	sim::callMain();
+	for (size_t i = 0; i + 3 < kSaveRun.size(); i++)
+		send(kSaveRun[i]);
+	sim::sendKey(kRecord);
+	long allocBase = sim::mem().allocCalls;
+	int opBase[sim::kFileOpCount];
+	for (int i = 0; i < sim::kFileOpCount; i++)
+		opBase[i] = sim::fileOpCalls(sim::FileOp(i));
+	sim::sendKey(kOk);
+	long allocs = sim::mem().allocCalls - allocBase;
+	std::vector<Failure> failures;
+	for (int n = 1; n <= allocs; n++)
+		failures.push_back({std::nullopt, n});
+	for (int op = 0; op < sim::kFileOpCount; op++)
+		for (int n = 1; n <= sim::fileOpCalls(sim::FileOp(op)) - opBase[op]; n++)
+			failures.push_back({sim::FileOp(op), n});
+	sim::unloadPlugin();
+
+	int failed = 0;
+	for (const Failure &f : failures) {
+		SCOPED_TRACE(testing::Message() << (f.op ? int(*f.op) : -1) << " call " << f.nth
+		                                << " failing in the save");
+		prepare(oldDst);
+		load();
+		sim::callMain();
+		for (size_t i = 0; i + 3 < kSaveRun.size(); i++)
+			send(kSaveRun[i]);
+		std::string before = log();
+		sim::sendKey(kRecord);
+		if (f.op)
+			sim::failFileOp(*f.op, f.nth);
+		else
+			sim::failAlloc(f.nth);
+		sim::sendKey(kOk);
+		sim::failAlloc(0);
+		if (f.op)
+			sim::failFileOp(*f.op, 0);
+		if (state() == 4) {
+			// Saved: a missed search saves the keys alone.
+			EXPECT_TRUE(f.op == sim::FileOp::Exist || f.op == sim::FileOp::ChangeDir ||
+			            readFile(dst()) == saved)
+			        << readFile(dst());
+			sim::unloadPlugin();
+			continue;
+		}
+		failed++;
+		ASSERT_EQ(state(), 3);
+		EXPECT_EQ(sym<MessageBoxRecord>("MessageBox")->text, englishText(47));
+		EXPECT_EQ(*sym<byte>("currentMode"), 1);
+		std::string added = log().substr(before.size());
+		EXPECT_EQ(lines(added), 1) << added;
+		sim::sendKey(kOk); // Yes: try again
+		EXPECT_EQ(state(), 4);
+		sim::idle();
+		EXPECT_TRUE(sim::exited());
+		sim::unloadPlugin();
+		EXPECT_EQ(boot(), saved);
+	}
+	EXPECT_GT(failed, 10);
+	std::printf("failed saves: %d of %zu failure points\n", failed, failures.size());
+}
+
+// On a firmware that cannot tell the plug-in's folder, with DST.ini only in
+// the application's folder, the save writes where the next start reads.
+TEST_F(Journal, WithoutTheTapTableTheSaveGoesWhereTheLoadReads)
+{
+	cfg.without = {"_tapTask"};
+	prepare(oldDst);
+	fs::create_directories(disk.settings() / "Chronavel");
+	fs::rename(dst(), disk.settings() / "Chronavel" / "DST.ini");
+	saveRun(0);
+	load();
+	sim::callMain();
+	EXPECT_EQ(*sym<byte>("currentMode"), 1);
+	EXPECT_EQ(*sym<byte>("currentStartOrd"), 2);
+	EXPECT_EQ(*sym<byte>("currentEndOrd"), 2);
+	sim::unloadPlugin();
+}
+
+// One failing call in the save, then the power cut at every later call of
+// the same save: the start after the cut finds the old file or the new one,
+// whole, and nothing of the save beside it. A close that failed leaves its
+// data to the cut (the host gives a close no result): those runs are only
+// counted.
+TEST_F(Journal, AFailureThenAPowerCutLosesNothing)
+{
+	prepare(oldDst);
+	saveRun(0);
+	const std::string saved = readFile(dst());
+	const int total = sim::fileCalls();
+	// The kind of each file call of the clean run: a cut at call c stops
+	// before it, so the counts after cuts at c and c + 1 differ in its kind.
+	std::vector<std::array<int, sim::kFileOpCount>> before(total + 2);
+	for (int c = 1; c <= total + 1; c++) {
+		prepare(oldDst);
+		if (!saveRun(c)) {
+			before.resize(c);
+			break;
+		}
+		for (int i = 0; i < sim::kFileOpCount; i++)
+			before[c][i] = sim::fileOpCalls(sim::FileOp(i));
+	}
+	int start = 0;
+	{
+		prepare(oldDst);
+		load();
+		sim::callMain();
+		for (size_t i = 0; i + 3 < kSaveRun.size(); i++)
+			send(kSaveRun[i]);
+		start = sim::fileCalls();
+		sim::unloadPlugin();
+	}
+	ASSERT_GT(start, 0);
+	ASSERT_LT(start, total);
+
+	// In a slow build every failing call with every second cut.
+	const int stride = slowBuild() ? 2 : 1;
+	int runs = 0, closeRuns = 0, closeLosses = 0, failures = 0;
+	for (int c = start + 1; c < int(before.size()) - 1; c++) {
+		int op = 0;
+		while (op < sim::kFileOpCount && before[c + 1][op] == before[c][op])
+			op++;
+		ASSERT_LT(op, sim::kFileOpCount);
+		Failure f{sim::FileOp(op), before[c + 1][op] - before[start + 1][op]};
+		failures++;
+		for (int cut = c + 1;; cut += stride) {
+			prepare(oldDst);
+			if (!saveRun(cut, f))
+				break;
+			runs++;
+			std::optional<std::string> now = boot();
+			bool whole = now == oldDst || now == saved;
+			bool clean = !fs::exists(journal());
+			if (op == int(sim::FileOp::Close)) {
+				closeRuns++;
+				closeLosses += !(whole && clean);
+				continue;
+			}
+			EXPECT_TRUE(whole) << "call " << c << " (op " << op << ") failing, cut at "
+			                   << cut << ": DST.ini is " << now.value_or("(none)");
+			EXPECT_TRUE(clean) << "call " << c << " failing, cut at " << cut;
+		}
+	}
+	std::printf("failure then cut: %d failing calls, %d runs, %d with a failed close, %d of "
+	            "those lost the file\n",
+	            failures, runs, closeRuns, closeLosses);
+	EXPECT_GT(runs, 4 * failures);
+}
+
+} // namespace
