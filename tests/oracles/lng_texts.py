@@ -32,6 +32,10 @@ SUNDAY = 6
 root = pathlib.Path(__file__).resolve().parents[2]
 raw = (root / "data" / "Chronavel.lng").read_bytes()
 text = raw.decode("utf-8")  # strict: a broken sequence fails the build
+# Every line ends in CR LF: a lone CR or LF would join or split lines for
+# one reader and not another.
+if "\r" in text.replace("\r\n", "") or "\n" in text.replace("\r\n", ""):
+    sys.exit("data/Chronavel.lng has a line that does not end in CR LF")
 values = {}
 for line in text.split("\r\n"):
     if not line or line[0] in "#;":
