@@ -1,16 +1,29 @@
 #include "wyvex.h"
 
+static void freeCache(FontRecord *font)
+{
+	GlyphCacheEntry *block = font->glyphCache, *next;
+	dword i;
+
+	for (i = 0; i < font->cachedGlyphCount; i++)
+		if (FMUC_CacheEntry(font, i)->bitmap)
+			FMUC_FreeMemory("FMUC_FreeFontFile", FMUC_CacheEntry(font, i)->bitmap);
+	while (block) {
+		next = *FMUC_CacheBlockLink(block);
+		FMUC_FreeMemory("FMUC_FreeFontFile", FMUC_CacheBlockLink(block));
+		block = next;
+	}
+}
+
 void FMUC_FreeFontFile(FontRecord *font)
 {
-	dword i;
+	FontFileInfo *info = FMUC_FontFileOf(font);
 
 	if (!font)
 		return;
-	for (i = 0; i < font->cachedGlyphCount; i++)
-		if (font->glyphCache[i].bitmap)
-			FMUC_FreeMemory("FMUC_FreeFontFile", font->glyphCache[i].bitmap);
-	if (font->glyphCache)
-		FMUC_FreeMemory("FMUC_FreeFontFile", font->glyphCache);
+	if (info)
+		info->file = 0;
+	freeCache(font);
 	if (font->fontDefs)
 		FMUC_FreeMemory("FMUC_FreeFontFile", font->fontDefs);
 	if (font->fileHandle)

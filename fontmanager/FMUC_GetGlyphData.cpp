@@ -19,19 +19,92 @@ static dword hintSlot(const FontRecord *font, dword codePoint)
 	return (codePoint * 0x9E3779B1u ^ f * 0x85EBCA77u) >> 22 & (GLYPH_HINTS - 1);
 }
 
+static void hint(const FontRecord *font, dword codePoint, dword index)
+{
+	if (index <= 0xFFFF)
+		glyphHints[hintSlot(font, codePoint)] = (word)index;
+}
+
+/* A hint is checked before it is trusted. A code point the hint does not
+ * give is looked for block by block. */
 static GlyphCacheEntry *cachedGlyph(FontRecord *font, dword codePoint)
 {
-	dword slot = hintSlot(font, codePoint), i = glyphHints[slot];
+	dword i = glyphHints[hintSlot(font, codePoint)], start, n;
+	GlyphCacheEntry *entry, *end, *block = font->glyphCache;
 
-	if (i < font->cachedGlyphCount && font->glyphCache[i].codePoint == codePoint)
-		return &font->glyphCache[i];
-	for (i = 0; i < font->cachedGlyphCount; i++)
-		if (font->glyphCache[i].codePoint == codePoint) {
-			if (i <= 0xFFFF)
-				glyphHints[slot] = (word)i;
-			return &font->glyphCache[i];
-		}
+	if (i < font->cachedGlyphCount) {
+		entry = i < FMUC_CACHE_BLOCK ? &block[i] : FMUC_CacheEntry(font, i);
+		if (entry->codePoint == codePoint)
+			return entry;
+	}
+	for (start = 0; start < font->cachedGlyphCount; start += FMUC_CACHE_BLOCK) {
+		if (start)
+			block = *FMUC_CacheBlockLink(block);
+		n = font->cachedGlyphCount - start;
+		end = block + (n < FMUC_CACHE_BLOCK ? n : FMUC_CACHE_BLOCK);
+		for (entry = block; entry < end; entry++)
+			if (entry->codePoint == codePoint) {
+				hint(font, codePoint, start + (dword)(entry - block));
+				return entry;
+			}
+	}
 	return 0;
+}
+
+/* The first entry of the code point in file order; glyphCount for none. */
+static dword fontDefOf(const FontRecord *font, dword codePoint)
+{
+	const FontFileInfo *info = FMUC_FontFileOf(font);
+	dword low = 0, high = font->glyphCount, middle, i;
+
+	if (!info || info->sortedTable != font->fontDefs) {
+		for (i = 0; i < font->glyphCount; i++)
+			if (font->fontDefs[i].codePoint == codePoint)
+				return i;
+		return font->glyphCount;
+	}
+	while (low < high) {
+		middle = low + (high - low) / 2;
+		if (font->fontDefs[middle].codePoint < codePoint)
+			low = middle + 1;
+		else
+			high = middle;
+	}
+	return low < font->glyphCount && font->fontDefs[low].codePoint == codePoint
+	               ? low
+	               : font->glyphCount;
+}
+
+/* The place of the next cache entry: a new block behind the last one when
+ * those are full. */
+static GlyphCacheEntry *nextEntry(FontRecord *font)
+{
+	dword index = font->cachedGlyphCount, entries, bytes;
+	GlyphCacheEntry *entry = FMUC_CacheEntry(font, index), **block;
+
+	if (entry || !font->glyphCache || index < FMUC_CACHE_BLOCK || index >= font->glyphCount)
+		return entry;
+	entries = font->glyphCount - index < FMUC_CACHE_BLOCK ? font->glyphCount - index
+	                                                      : FMUC_CACHE_BLOCK;
+	bytes = sizeof(GlyphCacheEntry *) + entries * sizeof(GlyphCacheEntry);
+	block = (GlyphCacheEntry **)FMUC_ReserveMemory("FMUC_GetGlyphData GlyphCache", bytes);
+	if (!block) {
+		LogEntryWyvexPrintf(1, "FontManager UC: failed to reserve %d bytes for a glyph",
+		                    bytes);
+		return 0;
+	}
+	*block = 0;
+	*FMUC_CacheBlockLink(FMUC_CacheEntry(font, index - FMUC_CACHE_BLOCK)) =
+	        (GlyphCacheEntry *)(block + 1);
+	return (GlyphCacheEntry *)(block + 1);
+}
+
+/* A font's tables are read at its first lookup. */
+static int readTables(FontRecord *font)
+{
+	const FontFileInfo *info = FMUC_FontFileOf(font);
+
+	return FMUC_ReadFontTables(font, info ? info->name : "");
 }
 
 GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byteCount)
@@ -50,7 +123,13 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 			*byteCount = 1;
 		return 0;
 	}
-	codePoint = UTF8ToUTF32(text, &length);
+	/* Most characters are ASCII: their own code point, one byte long. */
+	if (first < 0x80) {
+		codePoint = first;
+		length = 1;
+	} else {
+		codePoint = UTF8ToUTF32(text, &length);
+	}
 	if (byteCount)
 		*byteCount = length;
 	/* A record that holds no font (its file was missing) has no glyph to
@@ -59,25 +138,30 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 	if (!font->fileHandle)
 		return 0;
 
+	/* A table that could not be read leaves the text without its glyphs. */
+	if (!font->fontDefs && !readTables(font)) {
+		FMUC_DrawFailures++;
+		return 0;
+	}
 	entry = cachedGlyph(font, codePoint);
 	if (entry)
 		return entry;
 
-	for (i = 0; i < font->glyphCount; i++)
-		if (font->fontDefs[i].codePoint == codePoint)
-			break;
+	i = fontDefOf(font, codePoint);
 	if (i == font->glyphCount) {
 		if (FMUC_NoteMissingGlyph(font, codePoint))
 			LogEntryWyvexPrintf(1, "Glyph %x not found", codePoint);
 		return 0;
 	}
-	if (!font->glyphCache) {
+	/* Without its cache (half loaded) or a new block of it, the glyph is
+	 * left out of this drawing. */
+	entry = nextEntry(font);
+	if (!entry) {
 		FMUC_DrawFailures++;
 		return 0;
 	}
 
 	def = &font->fontDefs[i];
-	entry = &font->glyphCache[font->cachedGlyphCount];
 	entry->width = def->width;
 	entry->height = def->height;
 	entry->codePoint = codePoint;
@@ -100,8 +184,7 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 		FMUC_DrawFailures++;
 		return 0;
 	}
-	if (font->cachedGlyphCount <= 0xFFFF)
-		glyphHints[hintSlot(font, codePoint)] = (word)font->cachedGlyphCount;
+	hint(font, codePoint, font->cachedGlyphCount);
 	font->cachedGlyphCount++;
 	return entry;
 }

@@ -15,8 +15,8 @@ static void showMissingFont(const char *fileName)
 	ShowMessageWin(__tap_program_name__, text, "Please install the font", 300);
 }
 
-/* Font files come from users: the table and every bitmap must lie inside the
- * file, or later reads would fill memory from beyond it. */
+/* Font files come from users: the table must lie inside the file (its
+ * bitmaps are checked when it is read). */
 static int tableFits(dword glyphCount, dword fileLength)
 {
 	if (fileLength < UFNT_HEADER_SIZE)
@@ -26,34 +26,32 @@ static int tableFits(dword glyphCount, dword fileLength)
 	return glyphCount <= 0xFFFFFFFFu / sizeof(GlyphCacheEntry);
 }
 
-static const FontDef *firstBitmapOutside(const FontRecord *font, dword fileLength)
+/* The name waits for the first lookup, which reads the tables; without room
+ * for it they are read now. An entry still under this file's handle was left
+ * by a font never released: the handle is this font's now. */
+static int keepName(const FontRecord *font, const char *fileName)
 {
-	const FontDef *def;
-	dword size, i;
+	FontFileInfo *info = FMUC_FontFileOf(font);
+	dword i;
 
-	for (i = 0; i < font->glyphCount; i++) {
-		def = &font->fontDefs[i];
-		size = (dword)def->width * def->height;
-		if (def->bitmapOffset > fileLength || size > fileLength - def->bitmapOffset)
-			return def;
-	}
-	return 0;
-}
-
-static int refuse(FontRecord *font)
-{
-	if (font->fontDefs)
-		FMUC_FreeMemory("FMUC_LoadFontFile FontDef", font->fontDefs);
-	TAP_Hdd_Fclose(font->fileHandle);
-	TAP_MemSet(font, 0, sizeof(FontRecord));
+	if (info)
+		info->file = 0;
+	if (strlen(fileName) >= FMUC_FONT_NAME)
+		return 0;
+	for (i = 0; i < FMUC_FONT_FILES; i++)
+		if (!FMUC_FontFiles[i].file) {
+			FMUC_FontFiles[i].file = font->fileHandle;
+			strcpy(FMUC_FontFiles[i].name, fileName);
+			FMUC_FontFiles[i].sortedTable = 0;
+			return 1;
+		}
 	return 0;
 }
 
 int FMUC_LoadFontFile(const char *fileName, FontRecord *font)
 {
 	char magic[4] = {0, 0, 0, 0};
-	const FontDef *outside;
-	dword fileLength, bytes;
+	dword fileLength;
 
 	if (!fileName || !fileName[0] || !font)
 		return 0;
@@ -86,45 +84,12 @@ int FMUC_LoadFontFile(const char *fileName, FontRecord *font)
 	if (!tableFits(font->glyphCount, fileLength)) {
 		LogEntryWyvexPrintf(1, "FontManager UC: '%s' is too short for its %u glyphs",
 		                    fileName, font->glyphCount);
-		return refuse(font);
-	}
-
-	bytes = font->glyphCount * sizeof(FontDef);
-	font->fontDefs = (FontDef *)FMUC_ReserveMemory("FMUC_LoadFontFile FontDef", bytes);
-	if (!font->fontDefs) {
-		/* The whole record, not just the handle: a load that holds nothing
-		 * leaves an empty record, with no glyph count from the header. */
 		TAP_Hdd_Fclose(font->fileHandle);
 		TAP_MemSet(font, 0, sizeof(FontRecord));
-		LogEntryWyvexPrintf(
-		        1,
-		        "FontManager UC: failed to allocate %d bytes for the FontDef table of '%s'",
-		        bytes, fileName);
 		return 0;
 	}
-	if (TAP_Hdd_Fread(font->fontDefs, UFNT_FONTDEF_SIZE, font->glyphCount, font->fileHandle) !=
-	    font->glyphCount) {
-		LogEntryWyvexPrintf(1, "FontManager UC: '%s' is too short for its %u glyphs",
-		                    fileName, font->glyphCount);
-		return refuse(font);
-	}
-	outside = firstBitmapOutside(font, fileLength);
-	if (outside) {
-		LogEntryWyvexPrintf(1, "FontManager UC: glyph %x of '%s' lies outside the file",
-		                    outside->codePoint, fileName);
-		return refuse(font);
-	}
-	font->cachedGlyphCount = 0;
 
-	bytes = font->glyphCount * sizeof(GlyphCacheEntry);
-	font->glyphCache =
-	        (GlyphCacheEntry *)FMUC_ReserveMemory("FMUC_LoadFontFile GlyphCache", bytes);
-	if (!font->glyphCache) {
-		LogEntryWyvexPrintf(1,
-		                    "FontManager UC: failed to allocate %d bytes for the FontCache "
-		                    "table of '%s'",
-		                    bytes, fileName);
-		return 0;
-	}
-	return 1;
+	if (keepName(font, fileName))
+		return 1;
+	return FMUC_ReadFontTables(font, fileName);
 }

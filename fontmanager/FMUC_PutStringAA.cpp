@@ -187,31 +187,35 @@ static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int mark)
 	int j0 = left < 0 ? -left : 0;
 	int j1 = (int)c->stride - left < (int)glyph->width ? (int)c->stride - left : glyph->width;
 	dword rows = glyph->height < c->rows ? glyph->height : c->rows;
-	dword foreground = c->foreground, i, k, four;
-	const byte *coverage = glyph->bitmap + j0;
-	dword *row = c->block + left + j0;
+	dword foreground = c->foreground, stride = c->stride, width = glyph->width, i, k, four;
+	const byte *coverage = glyph->bitmap + j0, *p, *quads, *end;
+	dword *row = c->block + left + j0, *pixel;
 	Memo m = c->memo;
-	int j, n = j1 - j0;
+	int n = j1 - j0;
 
 	if (n <= 0)
 		rows = 0;
-	for (i = 0; i < rows; i++, coverage += glyph->width, row += c->stride) {
-		for (j = 0; j + 4 <= n; j += 4) {
-			four = fourCoverages(coverage + j);
+	/* Pointers rather than indexes: the row loop keeps everything in
+	 * registers. */
+	for (i = 0; i < rows; i++, coverage += width, row += stride) {
+		quads = coverage + (n & ~3);
+		end = coverage + n;
+		for (p = coverage, pixel = row; p < quads; p += 4, pixel += 4) {
+			four = fourCoverages(p);
 			if (!four)
 				continue;
 			if ((k = four & 0xFF))
-				paint(&m, foreground, row + j, k);
+				paint(&m, foreground, pixel, k);
 			if ((k = (four >> 8) & 0xFF))
-				paint(&m, foreground, row + j + 1, k);
+				paint(&m, foreground, pixel + 1, k);
 			if ((k = (four >> 16) & 0xFF))
-				paint(&m, foreground, row + j + 2, k);
+				paint(&m, foreground, pixel + 2, k);
 			if ((k = four >> 24))
-				paint(&m, foreground, row + j + 3, k);
+				paint(&m, foreground, pixel + 3, k);
 		}
-		for (; j < n; j++)
-			if ((k = coverage[j]))
-				paint(&m, foreground, row + j, k);
+		for (; p < end; p++, pixel++)
+			if ((k = *p))
+				paint(&m, foreground, pixel, k);
 	}
 	c->memo = m;
 	if (!mark) {

@@ -327,6 +327,11 @@ extern dword LangNrStrings;
 /** Loads count texts of the receiver's OSD language (or fallbackLanguage, -1 for none) from a
  * language file found like an INI file; the location code, or 0 when nothing was loaded. */
 int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, const char *appName);
+/** Finds in the open INI file, in one pass, where the value of each of count texts starts (the key
+ * "language_%3.3d", else the fallback's when that value is empty), as INIGetString would: found[i]
+ * is its offset in INIBuffer, 0 for none. 0 when the pass cannot take the text or the codes (the
+ * text must end with a line end; codes are two lower-case letters, fallback may be null). */
+int LangFindTexts(const char *language, const char *fallback, dword count, dword *found);
 /** Releases the loaded texts. */
 void LangUnloadStrings(void);
 /** Text number of the loaded language file; the empty string when nothing is loaded or number is
@@ -496,8 +501,9 @@ static_assert(sizeof(FlashTimeRecord) == 8, "8-byte time record");
 #endif
 #endif
 
-/** Opens a UFNT font from /ProgramFiles/Settings/Fonts into font (glyphs are read when first
- * drawn); 1 when loaded. A missing font is announced in a message window. */
+/** Opens a UFNT font from /ProgramFiles/Settings/Fonts into font (its tables are read at its first
+ * lookup, glyphs when first drawn); 1 when loaded. A missing font is announced in a message
+ * window. */
 int FMUC_LoadFontFile(const char *fileName, FontRecord *font);
 /** Closes a font and releases everything its record owns; the record is cleared. */
 void FMUC_FreeFontFile(FontRecord *font);
@@ -509,6 +515,41 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 void *FMUC_ReserveMemory(const char *tag, dword size);
 /** Gives a block of FMUC_ReserveMemory back to the host. */
 void FMUC_FreeMemory(const char *tag, void *block);
+
+/* A font's tables are read at its first lookup: until then its record has a
+ * file but no FontDef table, and its name waits here, under its open file,
+ * for the log lines of the checks that read makes. The entry stays until the
+ * font is released (it also names its table when that is in code point
+ * order, so that a lookup can halve it). A font that finds no free entry, or
+ * whose name does not fit, has its tables read at once. */
+#define FMUC_FONT_FILES 16
+#define FMUC_FONT_NAME 128
+
+typedef struct FontFileInfo {
+	const TapFile *file;
+	char name[FMUC_FONT_NAME];
+	const FontDef *sortedTable;
+} FontFileInfo;
+
+extern FontFileInfo FMUC_FontFiles[FMUC_FONT_FILES];
+/** The entry of font's open file in FMUC_FontFiles; null when it has none. */
+FontFileInfo *FMUC_FontFileOf(const FontRecord *font);
+/** Reads, checks and reserves the FontDef table and the first block of the glyph cache of an opened
+ * font; 1 when done. A table that cannot be had or that does not fit the file closes the font and
+ * clears its record; without the cache block the font stays with its table alone (logged with
+ * fileName either way). */
+int FMUC_ReadFontTables(FontRecord *font, const char *fileName);
+
+/* The glyph cache grows by blocks of FMUC_CACHE_BLOCK entries (the last one
+ * no longer than the font's glyphs need), so that no entry ever moves while
+ * its font is loaded. A block's entries follow the pointer to the next block;
+ * glyphCache is the first entry of the first block. */
+#define FMUC_CACHE_BLOCK 64
+
+/** The place of cache entry index of font, filled or not; null when its block is not there. */
+GlyphCacheEntry *FMUC_CacheEntry(const FontRecord *font, dword index);
+/** Where the pointer to the block after the cache block that starts at entries is kept. */
+GlyphCacheEntry **FMUC_CacheBlockLink(GlyphCacheEntry *entries);
 
 /* The glyphs a loaded font lacks, each logged once: a text in a script the
  * fonts do not cover would otherwise add lines to the log on every repaint. */

@@ -42,7 +42,20 @@ static void CutAtCharacter(char *text)
 		text[LANG_MAX_TEXT] = '\0';
 }
 
-static void FetchText(const char *language, const char *fallback, dword number, char *text)
+/* The value as INIGetString copies it: up to the line end, at most
+ * LANG_FETCH_TEXT bytes. */
+static void CopyValue(const char *value, char *text)
+{
+	dword n = 0;
+
+	while (n < LANG_FETCH_TEXT && value[n] && value[n] != '\r' && value[n] != '\n') {
+		text[n] = value[n];
+		n++;
+	}
+	text[n] = '\0';
+}
+
+static void SearchText(const char *language, const char *fallback, dword number, char *text)
 {
 	char key[16];
 
@@ -52,6 +65,17 @@ static void FetchText(const char *language, const char *fallback, dword number, 
 		TAP_SPrint(key, "%s_%3.3d", fallback, (int)number);
 		INIGetString(key, text, "", LANG_FETCH_TEXT);
 	}
+}
+
+/* found holds where LangFindTexts found each value; without it each text is
+ * searched for by its key. */
+static void FetchText(const char *language, const char *fallback, dword number, const dword *found,
+                      char *text)
+{
+	if (found)
+		CopyValue(found[number] ? INIBuffer + found[number] : "", text);
+	else
+		SearchText(language, fallback, number, text);
 	CutAtCharacter(text);
 	ResolveEscapes(text);
 }
@@ -66,10 +90,13 @@ static dword StoredSize(const char *text)
 	return (byte)text[0] == 0x10 && size < 3 ? 3 : size;
 }
 
-/* Both passes fetch the same texts, so the block holds them exactly. */
+/* Both passes fetch the same texts, so the block holds them exactly. The
+ * offset table holds where the values were found until the second pass puts
+ * each text's offset in its place. */
 static int LoadTexts(const char *language, const char *fallback, dword count)
 {
 	char text[LANG_FETCH_TEXT + 1];
+	const dword *found = NULL;
 	dword total = 0;
 	dword i;
 
@@ -77,9 +104,10 @@ static int LoadTexts(const char *language, const char *fallback, dword count)
 	if (!LangStringPtr)
 		return 0;
 	TAP_MemSet(LangStringPtr, 0, count * sizeof(dword));
+	if (LangFindTexts(language, fallback, count, LangStringPtr))
+		found = LangStringPtr;
 	for (i = 0; i < count; i++) {
-		LangStringPtr[i] = total;
-		FetchText(language, fallback, i, text);
+		FetchText(language, fallback, i, found, text);
 		total += StoredSize(text);
 	}
 	LangStrings = (char *)TAP_MemAlloc_Chk("LangLoadStrings B", total);
@@ -88,9 +116,12 @@ static int LoadTexts(const char *language, const char *fallback, dword count)
 		return 0;
 	}
 	TAP_MemSet(LangStrings, 0, total);
+	total = 0;
 	for (i = 0; i < count; i++) {
-		FetchText(language, fallback, i, text);
-		strcpy(LangStrings + LangStringPtr[i], text);
+		FetchText(language, fallback, i, found, text);
+		LangStringPtr[i] = total;
+		strcpy(LangStrings + total, text);
+		total += StoredSize(text);
 	}
 	return 1;
 }

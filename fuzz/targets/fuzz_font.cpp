@@ -38,15 +38,21 @@ struct Def {
 	uint16_t w, h;
 };
 
+// Whether the header is sound and the table lies inside the file (the load
+// refuses any other file).
+bool tableFits(const std::string &file)
+{
+	return file.size() >= 8 && file.compare(0, 4, "UFNT") == 0 &&
+	       read32(file, 4) <= (file.size() - 8) / 12;
+}
+
 // The glyph table as the file states it, when the whole table and every
-// bitmap lie inside the file (the loader refuses any other file).
+// bitmap lie inside the file (the first lookup refuses any other table).
 bool parse(const std::string &file, std::vector<Def> *defs)
 {
-	if (file.size() < 8 || file.compare(0, 4, "UFNT") != 0)
+	if (!tableFits(file))
 		return false;
 	uint32_t n = read32(file, 4);
-	if (n > (file.size() - 8) / 12)
-		return false;
 	for (uint32_t i = 0; i < n; i++) {
 		size_t at = 8 + size_t(i) * 12;
 		Def d{read32(file, at), read32(file, at + 4), read16(file, at + 8),
@@ -89,9 +95,10 @@ void checkLookups(FontRecord *font, const std::string &file, const std::vector<D
 		const Def *d = control ? nullptr : find(defs, cp);
 		if (g) {
 			FUZZ_CHECK(d, "a glyph for U+%X, which the font lacks", cp);
-			FUZZ_CHECK(g >= font->glyphCache &&
-			                   g < font->glyphCache + font->cachedGlyphCount,
-			           "entry outside the cache");
+			bool cached = false;
+			for (dword i = 0; i < font->cachedGlyphCount && !cached; i++)
+				cached = FMUC_CacheEntry(font, i) == g;
+			FUZZ_CHECK(cached, "entry outside the cache");
 			FUZZ_CHECK(g->codePoint == cp && g->width == d->w && g->height == d->h,
 			           "entry of U+%X differs from the file's first", cp);
 			FUZZ_CHECK(!std::memcmp(g->bitmap, file.data() + d->offset,
@@ -151,11 +158,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	int loaded = FMUC_LoadFontFile(missing ? "Missing.ufnt" : kName, &font);
 	bool strict = !fuzz::faultHit();
 	if (strict)
-		FUZZ_CHECK(loaded == (valid && !missing), "loaded %d, the file is %s", loaded,
-		           missing ? "missing"
-		           : valid ? "sound"
-		                   : "unsound");
-	if (!loaded && !font.fileHandle) {
+		FUZZ_CHECK(loaded == (tableFits(file) && !missing), "loaded %d, the file is %s",
+		           loaded,
+		           missing           ? "missing"
+		           : tableFits(file) ? "sound"
+		                             : "unsound");
+	// The tables are read, and their bitmaps checked, at the first lookup.
+	if (loaded) {
+		FMUC_GetGlyphData(&font, "A", nullptr);
+		strict = !fuzz::faultHit();
+		if (strict)
+			FUZZ_CHECK(!font.fileHandle == !valid,
+			           "the first lookup %s a table that is %s",
+			           font.fileHandle ? "kept" : "refused",
+			           valid ? "sound" : "unsound");
+	}
+	if (!font.fileHandle) {
 		FontRecord zero;
 		std::memset(&zero, 0, sizeof zero);
 		FUZZ_CHECK(!std::memcmp(&font, &zero, sizeof font),

@@ -6,6 +6,8 @@
 // are dropped too.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "sim.h"
 #include "wyvex.h"
 
@@ -31,6 +33,8 @@ class FreshLayer : public ::testing::EmptyTestEventListener
 		KnownSystemType = 0;
 		RemoteType = 1;
 		Original_TAP_EventHandler = NULL;
+		/* The fonts whose names waited for their tables are gone too. */
+		memset(FMUC_FontFiles, 0, sizeof FMUC_FontFiles);
 		sim::takeHostWarnings();
 	}
 };

@@ -90,7 +90,8 @@ std::string entry(uint32_t codePoint, uint32_t offset, uint32_t w, uint32_t h)
 
 // Files from users: anything whose table or bitmaps would reach beyond the
 // file is refused before memory is filled from it, with one log line, the
-// file closed and nothing kept.
+// file closed and nothing kept. The table's bitmaps are checked when it is
+// read, at the font's first lookup.
 TEST_F(FontTest, DamagedFilesAreRefused)
 {
 	const std::string good = ufnt({solid('A', 4, 5), solid('B', 3, 5)});
@@ -102,6 +103,7 @@ TEST_F(FontTest, DamagedFilesAreRefused)
 	struct Case {
 		const char *what;
 		std::string bytes, log;
+		bool atLookup = false;
 	} cases[] = {
 	        {"bad magic", "UFNX" + good.substr(4), "'bad.ufnt' has invalid header"},
 	        {"shorter than the magic", "UF", "'bad.ufnt' has invalid header"},
@@ -113,20 +115,28 @@ TEST_F(FontTest, DamagedFilesAreRefused)
 	         "'bad.ufnt' is too short for its 357913942 glyphs"},
 	        {"count of all ones", header(0xFFFFFFFF) + entry('A', 20, 0, 0),
 	         "'bad.ufnt' is too short for its 4294967295 glyphs"},
-	        {"last bitmap cut", cutBitmap, "glyph 42 of 'bad.ufnt' lies outside the file"},
-	        {"offset past the end", pastEnd, "glyph 41 of 'bad.ufnt' lies outside the file"},
+	        {"last bitmap cut", cutBitmap, "glyph 42 of 'bad.ufnt' lies outside the file",
+	         true},
+	        {"offset past the end", pastEnd, "glyph 41 of 'bad.ufnt' lies outside the file",
+	         true},
 	        {"bitmap past the end", bitmapTooBig,
-	         "glyph 41 of 'bad.ufnt' lies outside the file"},
-	        {"offset + size wraps", wrapsAround,
-	         "glyph 41 of 'bad.ufnt' lies outside the file"},
-	        {"second entry bad", secondBad, "glyph 416 of 'bad.ufnt' lies outside the file"},
+	         "glyph 41 of 'bad.ufnt' lies outside the file", true},
+	        {"offset + size wraps", wrapsAround, "glyph 41 of 'bad.ufnt' lies outside the file",
+	         true},
+	        {"second entry bad", secondBad, "glyph 416 of 'bad.ufnt' lies outside the file",
+	         true},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		sim::reset(cfg);
 		std::filesystem::remove(root + "/ProgramFiles/Settings/Wyvex.log");
 		install("bad.ufnt", c.bytes);
-		EXPECT_EQ(FMUC_LoadFontFile("bad.ufnt", &font), 0);
+		EXPECT_EQ(FMUC_LoadFontFile("bad.ufnt", &font), int(c.atLookup));
+		if (c.atLookup) {
+			EXPECT_TRUE(logFile().empty());
+			EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr), nullptr);
+			EXPECT_EQ(FMUC_GetStringWidth("A", &font), 0u);
+		}
 		EXPECT_TRUE(isZero(font));
 		EXPECT_EQ(sim::openFiles(), 0);
 		EXPECT_EQ(sim::mem().liveBlocks, 0);
@@ -135,7 +145,8 @@ TEST_F(FontTest, DamagedFilesAreRefused)
 	}
 }
 
-// Whatever the load's outcome, the caller is back in its own folder.
+// Whatever the load's outcome, the caller is back in its own folder. A load
+// takes no memory: the tables wait for the first lookup.
 TEST_F(FontTest, EveryLoadLeavesTheCallersFolder)
 {
 	install("good.ufnt", ufnt(fonttest::boxGlyphs()));
@@ -143,11 +154,8 @@ TEST_F(FontTest, EveryLoadLeavesTheCallersFolder)
 	const struct {
 		const char *name;
 		int allocFails, loaded;
-	} cases[] = {{"good.ufnt", 0, 1},
-	             {"bad.ufnt", 0, 0},
-	             {"none.ufnt", 0, 0},
-	             {"good.ufnt", 1, 0},
-	             {"good.ufnt", 2, 0}};
+	} cases[] = {
+	        {"good.ufnt", 0, 1}, {"bad.ufnt", 0, 0}, {"none.ufnt", 0, 0}, {"good.ufnt", 1, 1}};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.name << ", allocation " << c.allocFails);
 		ASSERT_EQ(HDD_ChangeDir("/ProgramFiles/Settings"), 1);
@@ -180,12 +188,16 @@ TEST_F(FontTest, LoadedRecordAndItsRelease)
 	loadFont(fonttest::boxGlyphs());
 	EXPECT_NE(font.fileHandle, nullptr);
 	EXPECT_EQ(font.glyphCount, 11u);
-	EXPECT_EQ(font.fontDefs[1].codePoint, dword('B'));
-	EXPECT_EQ(font.fontDefs[1].width, 3);
-	EXPECT_EQ(font.cachedGlyphCount, 0u);
-	EXPECT_NE(font.glyphCache, nullptr);
+	EXPECT_EQ(font.fontDefs, nullptr);
+	EXPECT_EQ(font.glyphCache, nullptr);
+	EXPECT_EQ(sim::mem().liveBlocks, blocks);
 	EXPECT_EQ(sim::openFiles(), 1);
 	FMUC_GetStringWidth("AB.", &font);
+	ASSERT_NE(font.fontDefs, nullptr);
+	EXPECT_EQ(font.fontDefs[1].codePoint, dword('B'));
+	EXPECT_EQ(font.fontDefs[1].width, 3);
+	EXPECT_EQ(font.cachedGlyphCount, 3u);
+	EXPECT_NE(font.glyphCache, nullptr);
 	FMUC_FreeFontFile(&font);
 	EXPECT_TRUE(isZero(font));
 	EXPECT_EQ(sim::openFiles(), 0);
@@ -232,6 +244,7 @@ TEST_F(FontTest, ZeroRecordHasNoGlyphsAndLogsNothing)
 TEST_F(FontTest, GlyphIsReadOnceThenCached)
 {
 	loadFont(fonttest::boxGlyphs());
+	ASSERT_EQ(FMUC_ReadFontTables(&font, "test.ufnt"), 1);
 	int reads = sim::fileOpCalls(sim::FileOp::Read);
 	int seeks = sim::fileOpCalls(sim::FileOp::Seek);
 	byte n = 0;
@@ -279,8 +292,10 @@ TEST_F(FontTest, EveryLookupGivesTheRecordsOwnEntry)
 		const char text[] = {char(0xC0 | cp >> 6), char(0x80 | (cp & 0x3F)), 0};
 		GlyphCacheEntry *e = FMUC_GetGlyphData(f, text, nullptr);
 		ASSERT_NE(e, nullptr) << std::hex << cp;
-		EXPECT_GE(e, f->glyphCache);
-		EXPECT_LT(e, f->glyphCache + f->cachedGlyphCount);
+		bool cached = false;
+		for (dword i = 0; i < f->cachedGlyphCount && !cached; i++)
+			cached = FMUC_CacheEntry(f, i) == e;
+		EXPECT_TRUE(cached) << std::hex << cp;
 		EXPECT_EQ(e->codePoint, cp);
 		EXPECT_EQ(e->width, width) << std::hex << cp;
 	};
@@ -395,8 +410,11 @@ TEST_F(FontTest, MissingGlyphIsLoggedOncePerLoadedFont)
 TEST_F(FontTest, FontDefTableWithoutMemory)
 {
 	install("test.ufnt", ufnt(fonttest::boxGlyphs()));
+	ASSERT_EQ(FMUC_LoadFontFile("test.ufnt", &font), 1);
+	dword failures = FMUC_DrawFailures;
 	sim::failAlloc(1);
-	EXPECT_EQ(FMUC_LoadFontFile("test.ufnt", &font), 0);
+	EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr), nullptr);
+	EXPECT_EQ(FMUC_DrawFailures, failures + 1); // the menu's next paint is whole
 	EXPECT_TRUE(isZero(font));
 	EXPECT_EQ(sim::openFiles(), 0);
 	EXPECT_EQ(logMessages(),
@@ -409,12 +427,14 @@ TEST_F(FontTest, FontDefTableWithoutMemory)
 TEST_F(FontTest, GlyphCacheWithoutMemory)
 {
 	install("test.ufnt", ufnt(fonttest::boxGlyphs()));
+	ASSERT_EQ(FMUC_LoadFontFile("test.ufnt", &font), 1);
 	sim::failAlloc(2);
-	EXPECT_EQ(FMUC_LoadFontFile("test.ufnt", &font), 0);
+	EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr), nullptr);
 	EXPECT_NE(font.fileHandle, nullptr);
 	EXPECT_NE(font.fontDefs, nullptr);
 	EXPECT_EQ(font.glyphCache, nullptr);
-	std::string bytes = std::to_string(11 * sizeof(GlyphCacheEntry));
+	std::string bytes =
+	        std::to_string(sizeof(GlyphCacheEntry *) + 11 * sizeof(GlyphCacheEntry));
 	EXPECT_EQ(logMessages(),
 	          std::vector<std::string>{"FontManager UC: failed to allocate " + bytes +
 	                                   " bytes for the FontCache table of 'test.ufnt'"});
@@ -429,6 +449,7 @@ TEST_F(FontTest, GlyphCacheWithoutMemory)
 TEST_F(FontTest, GlyphBitmapWithoutMemoryIsTriedAgain)
 {
 	loadFont(fonttest::boxGlyphs());
+	ASSERT_EQ(FMUC_ReadFontTables(&font, "test.ufnt"), 1);
 	sim::failAlloc(1);
 	EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr), nullptr);
 	EXPECT_EQ(font.cachedGlyphCount, 0u);
@@ -443,6 +464,7 @@ TEST_F(FontTest, GlyphBitmapWithoutMemoryIsTriedAgain)
 TEST_F(FontTest, GlyphBitmapThatCannotBeReadIsTriedAgain)
 {
 	loadFont(fonttest::boxGlyphs());
+	ASSERT_EQ(FMUC_ReadFontTables(&font, "test.ufnt"), 1);
 	long live = sim::mem().liveBlocks;
 	sim::failFileOp(sim::FileOp::Read, 1);
 	EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr), nullptr);
@@ -453,6 +475,144 @@ TEST_F(FontTest, GlyphBitmapThatCannotBeReadIsTriedAgain)
 	EXPECT_EQ(std::vector<uint8_t>(a->bitmap, a->bitmap + 20),
 	          fonttest::boxGlyphs()[0].coverage);
 	EXPECT_EQ(font.cachedGlyphCount, 1u);
+}
+
+// A font's tables wait for its first lookup: one never drawn costs its open
+// file alone. The tables are read once, whatever is looked up after.
+TEST_F(FontTest, TablesAreReadAtTheFirstLookup)
+{
+	install("test.ufnt", ufnt(fonttest::boxGlyphs()));
+	sim::MemStats mem = sim::mem();
+	ASSERT_EQ(FMUC_LoadFontFile("test.ufnt", &font), 1);
+	FontRecord unused{};
+	ASSERT_EQ(FMUC_LoadFontFile("test.ufnt", &unused), 1);
+	EXPECT_EQ(sim::mem().allocCalls, mem.allocCalls);
+	int reads = sim::fileOpCalls(sim::FileOp::Read);
+
+	EXPECT_EQ(FMUC_GetStringWidth("AB", &font), 7u);
+	EXPECT_EQ(sim::mem().liveBlocks, mem.liveBlocks + 4); // table, cache, A and B
+	EXPECT_EQ(sim::fileOpCalls(sim::FileOp::Read), reads + 3);
+	EXPECT_EQ(FMUC_GetStringWidth("BA", &font), 7u);
+	EXPECT_EQ(sim::fileOpCalls(sim::FileOp::Read), reads + 3);
+	FMUC_FreeFontFile(&unused);
+	FMUC_FreeFontFile(&font);
+	EXPECT_EQ(sim::mem().liveBlocks, mem.liveBlocks);
+	EXPECT_EQ(sim::openFiles(), 0);
+}
+
+// The cache grows by blocks: an entry a caller holds stays where it is, with
+// what it held, however many glyphs come after it; a block that cannot be had
+// is logged, its glyph is tried again and nothing before it is lost.
+TEST_F(FontTest, CacheGrowsWithoutMovingAnEntry)
+{
+	std::vector<fonttest::Glyph> glyphs;
+	const dword count = 3 * FMUC_CACHE_BLOCK + 5;
+	for (uint32_t cp = 0x100; cp < 0x100 + count; cp++)
+		glyphs.push_back(solid(cp, 1 + cp % 7, 1, uint8_t(cp)));
+	loadFont(glyphs);
+	auto text = [](uint32_t cp) {
+		return std::string{char(0xC0 | cp >> 6), char(0x80 | (cp & 0x3F))};
+	};
+	std::vector<GlyphCacheEntry *> held;
+	std::vector<GlyphCacheEntry> copies;
+	for (dword i = 0; i < count; i++) {
+		uint32_t cp = 0x100 + (i * 37) % count;
+		if (i == 2 * FMUC_CACHE_BLOCK) {
+			dword failures = FMUC_DrawFailures;
+			sim::failAlloc(1);
+			EXPECT_EQ(FMUC_GetGlyphData(&font, text(cp).c_str(), nullptr), nullptr);
+			EXPECT_EQ(FMUC_DrawFailures, failures + 1);
+			std::string bytes =
+			        std::to_string(sizeof(GlyphCacheEntry *) +
+			                       FMUC_CACHE_BLOCK * sizeof(GlyphCacheEntry));
+			EXPECT_EQ(logMessages(),
+			          std::vector<std::string>{"FontManager UC: failed to reserve " +
+			                                   bytes + " bytes for a glyph"});
+			EXPECT_EQ(font.cachedGlyphCount, i);
+		}
+		GlyphCacheEntry *e = FMUC_GetGlyphData(&font, text(cp).c_str(), nullptr);
+		ASSERT_NE(e, nullptr) << i;
+		EXPECT_EQ(e, FMUC_CacheEntry(&font, i));
+		held.push_back(e);
+		copies.push_back(*e);
+	}
+	EXPECT_EQ(FMUC_CacheEntry(&font, count), nullptr);
+	for (dword i = 0; i < count; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(held[i]->codePoint, copies[i].codePoint);
+		EXPECT_EQ(held[i]->bitmap, copies[i].bitmap);
+		EXPECT_EQ(held[i]->width, 1 + copies[i].codePoint % 7);
+		EXPECT_EQ(held[i]->bitmap[0], uint8_t(copies[i].codePoint));
+		EXPECT_EQ(FMUC_GetGlyphData(&font, text(copies[i].codePoint).c_str(), nullptr),
+		          held[i]);
+	}
+	// The table, four cache blocks (the last for the five glyphs left) and
+	// the bitmaps.
+	long bytes = long(count * sizeof(FontDef) + 4 * sizeof(GlyphCacheEntry *) +
+	                  count * sizeof(GlyphCacheEntry));
+	for (const GlyphCacheEntry &c : copies)
+		bytes += c.width;
+	EXPECT_EQ(sim::mem().liveBytes, bytes);
+	FMUC_FreeFontFile(&font);
+	EXPECT_EQ(sim::mem().liveBlocks, 0);
+}
+
+// A table in code point order is halved, any other is searched in file order:
+// either way a code point gets its first entry in the file.
+TEST_F(FontTest, FirstEntryInAnyOrder)
+{
+	const std::vector<std::vector<fonttest::Glyph>> fonts = {
+	        {solid('A', 1, 1), solid('B', 2, 1), solid('B', 3, 1), solid('C', 4, 1)},
+	        {solid('C', 4, 1), solid('B', 2, 1), solid('A', 1, 1), solid('B', 3, 1)},
+	        {solid('B', 2, 1), solid('B', 3, 1), solid('A', 1, 1)},
+	};
+	for (const auto &glyphs : fonts) {
+		loadFont(glyphs);
+		for (const char *c : {"B", "A", "C", "B"}) {
+			int expected = -1;
+			for (const fonttest::Glyph &g : glyphs)
+				if (g.codePoint == dword(*c)) {
+					expected = g.width;
+					break;
+				}
+			GlyphCacheEntry *e = FMUC_GetGlyphData(&font, c, nullptr);
+			EXPECT_EQ(e ? e->width : -1, expected) << c;
+		}
+		FMUC_FreeFontFile(&font);
+	}
+}
+
+// Fonts beyond the table that keeps names till the first lookup, and a name
+// longer than it keeps, have their tables read at once; each works alike and
+// logs its problems with its own name.
+TEST_F(FontTest, FontsWithoutRoomForTheirNameAreReadAtOnce)
+{
+	std::string longName = std::string(FMUC_FONT_NAME, 'n') + ".ufnt";
+	install("test.ufnt", ufnt(fonttest::boxGlyphs()));
+	install(longName, ufnt(fonttest::boxGlyphs()));
+	std::vector<FontRecord> fonts(FMUC_FONT_FILES + 1);
+	for (FontRecord &f : fonts)
+		ASSERT_EQ(FMUC_LoadFontFile("test.ufnt", &f), 1);
+	FontRecord named{};
+	ASSERT_EQ(FMUC_LoadFontFile(longName.c_str(), &named), 1);
+	for (size_t i = 0; i < fonts.size(); i++)
+		EXPECT_EQ(fonts[i].fontDefs != nullptr, i == FMUC_FONT_FILES) << i;
+	EXPECT_NE(named.fontDefs, nullptr);
+	fonts.push_back(named);
+	for (FontRecord &f : fonts) {
+		EXPECT_EQ(FMUC_GetStringWidth("AB", &f), 7u);
+		FMUC_FreeFontFile(&f);
+	}
+	EXPECT_EQ(sim::mem().liveBlocks, 0);
+
+	// Freed, the names make room again; a damaged table found at the first
+	// lookup is logged with its font's name.
+	install("bad.ufnt", ufnt({solid('A', 4, 5)}).substr(0, 25));
+	ASSERT_EQ(FMUC_LoadFontFile("bad.ufnt", &font), 1);
+	EXPECT_EQ(font.fontDefs, nullptr);
+	EXPECT_EQ(FMUC_GetGlyphData(&font, "A", nullptr), nullptr);
+	EXPECT_EQ(logMessages(), std::vector<std::string>{"FontManager UC: glyph 41 of 'bad.ufnt' "
+	                                                  "lies outside the file"});
 }
 
 TEST(FontUTF8Start, StepsBackOverContinuationBytes)

@@ -24,6 +24,9 @@ class RealFonts : public fonttest::FontTest
 	void load(const char *name)
 	{
 		ASSERT_EQ(FMUC_LoadFontFile(name, &font), 1) << name;
+		// The tables, read at the first lookup.
+		FMUC_GetStringWidth("A", &font);
+		ASSERT_NE(font.fontDefs, nullptr) << name;
 	}
 };
 

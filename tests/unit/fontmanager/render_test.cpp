@@ -209,7 +209,9 @@ TEST_F(DrawTest, NothingDrawnAndNothingKept)
 	put("ABABAB", 10, 20, FIT_ELLIPSIS, ALIGN_CENTER);
 	put("WA", 10, 20);
 	put("\xE9\xE9", 10, 100);
-	EXPECT_EQ(sim::mem().liveBlocks, mem.liveBlocks + long(font.cachedGlyphCount));
+	// Beside the glyphs: the font's table and first cache block, read at
+	// its first lookup.
+	EXPECT_EQ(sim::mem().liveBlocks, mem.liveBlocks + 2 + long(font.cachedGlyphCount));
 	EXPECT_EQ(sim::mem().badFrees, 0);
 }
 

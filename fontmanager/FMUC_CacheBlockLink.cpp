@@ -1,0 +1,6 @@
+#include "wyvex.h"
+
+GlyphCacheEntry **FMUC_CacheBlockLink(GlyphCacheEntry *entries)
+{
+	return (GlyphCacheEntry **)entries - 1;
+}
