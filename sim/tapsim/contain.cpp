@@ -593,6 +593,9 @@ bool sameFile(const std::string &a, const std::string &b)
 struct Frame {
 	std::string text;
 	bool inPlugin;
+	std::string file; // the module, "" when the address is in none
+	uint64_t offset;  // in the module
+	std::string source;
 };
 
 Frame frameOf(const std::string &line, const std::string &plugin)
@@ -623,11 +626,36 @@ Frame frameOf(const std::string &line, const std::string &plugin)
 	}
 	if (file.empty()) {
 		std::snprintf(offset, sizeof offset, "0x%llx", (unsigned long long)pc);
-		return {offset, false};
+		return {offset, false, "", 0, ""};
 	}
 	std::snprintf(offset, sizeof offset, "+0x%llx", (unsigned long long)(pc - base));
 	std::string where = baseName(file) + offset;
-	return {name.empty() ? where : name + " (" + where + ")", inPlugin};
+	return {name.empty() ? where : name + " (" + where + ")", inPlugin, file, pc - base, ""};
+}
+
+// Each frame in a module with debug information gets its source line, one
+// look-up per module.
+void addSourceLines(std::vector<Frame> *frames)
+{
+	std::vector<bool> done(frames->size());
+	for (size_t i = 0; i < frames->size(); i++) {
+		if (done[i] || (*frames)[i].file.empty())
+			continue;
+		std::vector<size_t> same;
+		std::vector<uint64_t> offsets;
+		for (size_t j = i; j < frames->size(); j++)
+			if (!done[j] && (*frames)[j].file == (*frames)[i].file) {
+				same.push_back(j);
+				offsets.push_back((*frames)[j].offset);
+				done[j] = true;
+			}
+		std::vector<std::string> lines = sourceLines((*frames)[i].file, offsets);
+		for (size_t k = 0; k < same.size(); k++)
+			if (!lines[k].empty()) {
+				(*frames)[same[k]].text += " " + lines[k];
+				(*frames)[same[k]].source = lines[k];
+			}
+	}
 }
 
 // The frames from the fault outwards, up to the last one in the plug-in:
@@ -651,8 +679,12 @@ Fault faultOf(const std::string &payload, long event, const std::string &plugin)
 	for (size_t i = 0; i < frames.size(); i++)
 		if (frames[i].inPlugin)
 			keep = i + 1;
-	for (size_t i = 0; i < keep; i++)
+	frames.resize(keep);
+	addSourceLines(&frames);
+	for (size_t i = 0; i < keep; i++) {
 		fault.backtrace.push_back(frames[i].text);
+		fault.sources.push_back(frames[i].source);
+	}
 	return fault;
 }
 
@@ -748,10 +780,13 @@ struct Parent {
 		case kCrash:
 			out.crashed = faultOf(p, event, o.plugin);
 			break;
-		case kHang:
+		case kHang: {
 			hangSeen = true;
-			out.hung.backtrace = faultOf(p, event, o.plugin).backtrace;
+			Fault f = faultOf(p, event, o.plugin);
+			out.hung.backtrace = f.backtrace;
+			out.hung.sources = f.sources;
 			break;
+		}
 		}
 	}
 

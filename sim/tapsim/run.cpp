@@ -204,6 +204,22 @@ void tellStderr(const Options &o, const Outcome &out, const GoldenResult &gold)
 		std::fprintf(stderr, "tapsim: golden: %s\n", f.c_str());
 }
 
+// The characters of a source line the crash screen has room for.
+constexpr size_t kFaultSourceChars = 48;
+
+// "/a/b/c/file.cpp:27" as "..b/c/file.cpp:27" where it is longer than max,
+// cut at a folder where one is near enough.
+std::string shortPath(const std::string &path, size_t max)
+{
+	if (path.size() <= max)
+		return path;
+	std::string tail = path.substr(path.size() - (max - 3));
+	size_t slash = tail.find('/');
+	if (slash != std::string::npos && slash + 1 < tail.size())
+		tail.erase(0, slash);
+	return "..." + tail;
+}
+
 // What the window shows of a crash, hang or power cut: the first lines of
 // the report.
 std::vector<std::string> faultLines(const Options &o, const Outcome &out)
@@ -221,8 +237,17 @@ std::vector<std::string> faultLines(const Options &o, const Outcome &out)
 	lines.push_back(what);
 	lines.push_back("in " + f.call + ", event " + std::to_string(f.event) +
 	                (f.key.empty() ? "" : ", key " + f.key));
-	for (size_t i = 0; i < f.backtrace.size() && i < 6; i++)
-		lines.push_back("  at " + f.backtrace[i]);
+	// A frame's source line goes on a line of its own, from the end of its
+	// path: in full it would run off the screen.
+	for (size_t i = 0; i < f.backtrace.size() && i < 6; i++) {
+		const std::string source = i < f.sources.size() ? f.sources[i] : "";
+		std::string frame = f.backtrace[i];
+		if (!source.empty())
+			frame.resize(frame.size() - source.size() - 1);
+		lines.push_back("  at " + frame);
+		if (!source.empty())
+			lines.push_back("     " + shortPath(source, kFaultSourceChars));
+	}
 	return lines;
 }
 

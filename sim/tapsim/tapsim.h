@@ -154,6 +154,9 @@ struct Fault {
 	long event = 0;
 	std::string call, key;
 	std::vector<std::string> backtrace;
+	// Each frame's source file and line ("" where unknown), which ends its
+	// backtrace line.
+	std::vector<std::string> sources;
 };
 struct Line {
 	long event;
@@ -191,6 +194,9 @@ Outcome runContained(const Options &o, const sim::Config &cfg, const std::string
 std::string signalText(int signal);
 // The name of the function at offset in an ELF file, from its symbol table.
 std::string symbolInFile(const std::string &file, uint64_t offset);
+// The source file and line ("dir/file.cpp:27") of each offset in an ELF file,
+// from its debug information; "" for an offset it has none for.
+std::vector<std::string> sourceLines(const std::string &file, const std::vector<uint64_t> &offsets);
 // The plug-in's globals that Chronavel keeps its rule in, as a JSON object.
 std::string jsonGlobals();
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -335,30 +336,78 @@ TEST(Tapsim, BrokenPluginsEndWithTheirExitCodeAndACompleteReport)
 	}
 }
 
+// The first line of broken.cpp after line after that holds text, from the
+// source itself.
+int brokenLine(const std::string &text, int after = 0)
+{
+	std::ifstream in(std::filesystem::path(__FILE__).parent_path().parent_path() /
+	                 "fixtures/broken.cpp");
+	std::string line;
+	for (int n = 1; std::getline(in, line); n++)
+		if (n > after && has(line, text))
+			return n;
+	return 0;
+}
+
 // The backtrace names the plug-in's own functions, the static one from the
-// file's symbol table, from the fault outwards.
+// file's symbol table, from the fault outwards, each with its source line
+// where the plug-in has debug information.
 TEST(Tapsim, ACrashOrHangShowsWhereInThePlugin)
 {
-	for (const char *plugin : {"nullderef", "endless"}) {
+	struct Case {
+		const char *plugin, *fault, *inner;
+		std::vector<std::string> innerLines; // "" for a plug-in without debug information
+		std::string callerLine;
+	};
+	const Case cases[] = {
+	        {"nullderef",
+	         "crashed",
+	         "writeThroughNull",
+	         {"broken.cpp:" + std::to_string(brokenLine("*brokenTarget = 1;"))},
+	         "broken.cpp:" + std::to_string(brokenLine("writeThroughNull();",
+	                                                   brokenLine("BROKEN_KIND == 0")))},
+	        // The loop's jump may belong to either line.
+	        {"endless",
+	         "hung",
+	         "spinForever",
+	         {"broken.cpp:" + std::to_string(brokenLine("for (;;)")),
+	          "broken.cpp:" + std::to_string(brokenLine("brokenSpins++"))},
+	         "broken.cpp:" + std::to_string(brokenLine("spinForever();",
+	                                                   brokenLine("BROKEN_KIND == 1")))},
+	        {"nodebug", "crashed", "writeThroughNull", {""}, ""},
+	};
+	for (const Case &c : cases) {
 		TempDir tmp;
 		Result r = tapsim({"--disk", tmp / "disk", "--keys", "Ok", "--timeout", "300",
-		                   "--report", tmp / "report.json", fixture(plugin)},
+		                   "--report", tmp / "report.json", fixture(c.plugin)},
 		                  tmp);
 		auto rep = readReport(tmp / "report.json", tmp);
-		std::string fault = std::string(plugin) == "nullderef" ? "crashed" : "hung";
-		std::string inner = fault == "crashed" ? "writeThroughNull" : "spinForever";
-		ASSERT_NE(rep[fault + ".backtrace#"], "") << plugin;
+		std::string fault = c.fault;
+		ASSERT_NE(rep[fault + ".backtrace#"], "") << c.plugin;
 		std::string frames;
 		for (int i = 0; i < std::stoi(rep[fault + ".backtrace#"]); i++)
 			frames += rep[fault + ".backtrace." + std::to_string(i)] + "\n";
-		EXPECT_TRUE(has(rep[fault + ".backtrace.0"], inner)) << frames;
-		EXPECT_TRUE(has(rep[fault + ".backtrace.0"], std::string(plugin) + ".tap+0x"))
-		        << frames;
+		const std::string &top = rep[fault + ".backtrace.0"];
+		EXPECT_TRUE(has(top, c.inner)) << frames;
+		EXPECT_TRUE(has(top, std::string(c.plugin) + ".tap+0x")) << frames;
+		if (c.innerLines[0].empty()) {
+			EXPECT_FALSE(has(frames, ".cpp:")) << frames;
+			EXPECT_TRUE(has(top, ")\"")) << frames;
+		} else {
+			EXPECT_TRUE(std::any_of(
+			        c.innerLines.begin(), c.innerLines.end(),
+			        [&](const std::string &l) { return has(top, l + "\""); }))
+			        << frames;
+		}
 #ifndef __mips__
 		// The cross build's unwinder does not walk out of the fault's frame.
 		EXPECT_TRUE(has(frames, "TAP_EventHandler")) << frames;
+		if (!c.callerLine.empty())
+			EXPECT_TRUE(has(frames, c.callerLine + "\"")) << frames;
 #endif
 		EXPECT_TRUE(has(r.out, fault + ":")) << r.out;
+		// The terminal's report shows the same lines.
+		EXPECT_EQ(has(r.out, "broken.cpp:"), !c.innerLines[0].empty()) << r.out;
 	}
 }
 

@@ -198,7 +198,8 @@ def check_native(sdk, work, source):
         sys.stdout.write(r.stdout)
         raise Failure("the tapsim test of a plug-in that leaks passed")
     # The same plug-in crashing two calls deep: the report shows both frames
-    # (the simulator build keeps its unwind tables).
+    # (the simulator build keeps its unwind tables), each with its source
+    # line (a build with debug information).
     crashy = os.path.join(work, "crashy")
     shutil.copytree(hello, crashy, ignore=shutil.ignore_patterns("build*"))
     source = os.path.join(crashy, "Hello.cpp")
@@ -211,8 +212,10 @@ def check_native(sdk, work, source):
                         "\t\twriteThroughNull(0);\n")
     with open(source, "w") as f:
         f.write(text)
+    fault_line = "Hello.cpp:%d" % (text.split("\n").index("\t*p = 1;") + 1)
     build = os.path.join(crashy, "build")
-    run(["cmake", "-S", crashy, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
+    run(["cmake", "-S", crashy, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk,
+         "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], env=env)
     run(["cmake", "--build", build], env=env)
     report = os.path.join(work, "crash.json")
     subprocess.run([os.path.join(sdk, "bin", "tapsim"), "--disk", os.path.join(work, "crash-disk"),
@@ -221,10 +224,14 @@ def check_native(sdk, work, source):
     with open(report) as f:
         frames = (json.load(f).get("crashed") or {}).get("backtrace") or []
     if len(frames) < 2 or "writeThroughNull" not in frames[0] or \
-            not any("TAP_EventHandler" in frame for frame in frames[1:]):
-        raise Failure("the crash report shows the frames %s" % frames)
+            not any("TAP_EventHandler" in frame for frame in frames[1:]) or \
+            not frames[0].endswith(fault_line) or \
+            not any("TAP_EventHandler" in frame and "Hello.cpp:" in frame for frame in frames):
+        raise Failure("the crash report shows the frames %s, not %s in the first" %
+                      (frames, fault_line))
     print("native: Hello.tap built with the SDK alone; menu shown, Count=1 saved, exited, "
-          "nothing leaked; a plug-in that leaks fails its tapsim test; a crash shows its frames")
+          "nothing leaked; a plug-in that leaks fails its tapsim test; a crash shows its frames "
+          "with their source lines")
 
 
 def region_ink(shot, x0, y0, x1, y1):
