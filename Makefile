@@ -3,10 +3,12 @@
 #   make run    the simulated receiver plays the Chronavel demo on its demo disk
 #   make test   builds and runs every test, natively and under qemu-mipsel
 # make play and make run build only tapsim and the plug-in; make test builds all.
+# make web puts Chronavel in a web page: build/web/, static files to publish.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CROSS ?= build-mipsel
 ASAN ?= build-asan
+WEB ?= build-web
 RUN_DIR ?= $(BUILD)/run
 # Seconds per fuzz target: make fuzz runs 60 unless given; a campaign runs
 # until every target has done 10 million inputs unless given.
@@ -21,7 +23,7 @@ PLAY_KEEP ?=
 HERE := $(or $(wildcard $(PWD)),$(CURDIR))
 RUN_ARGS ?= --script $(patsubst $(HERE)/%,%,$(CURDIR)/data/demo.keys)
 
-.PHONY: all bootstrap native tapsim mipsel asan build play run test test-native test-mipsel test-asan \
+.PHONY: all bootstrap native tapsim mipsel asan web build play run test test-native test-mipsel test-asan \
 	package artwork fonts gallery languages docs golden bench fuzz fuzz-campaign fuzz-coverage format \
 	clean
 
@@ -50,6 +52,16 @@ asan: bootstrap $(ASAN)/CMakeCache.txt
 	cmake --build $(ASAN) -j $(JOBS)
 
 build: native
+
+# The web page in build/web/: Chronavel and the simulated receiver built with
+# Emscripten (emcc finds its JavaScript modules in Debian's folder of them).
+WEB_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+$(WEB)/CMakeCache.txt: | bootstrap
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB) -Wno-dev -DCMAKE_BUILD_TYPE=Release \
+		-DWEB_OUT=$(abspath $(BUILD))/web
+
+web: bootstrap $(WEB)/CMakeCache.txt
+	$(WEB_ENV) cmake --build $(WEB) -j $(JOBS)
 
 # What make play and make run need: tapsim, the plug-in and the firmware
 # objects, not the test programs.
@@ -82,12 +94,13 @@ run: tapsim
 		--where "screenshots in $(RUN_DIR)/steps, DST.ini after the run in $(RUN_DIR), report $(RUN_DIR)/report.json"; \
 	exit $$rc
 
+# The native suite loads the web page in a browser too.
 # Each tree's results, for the closing lines (tools/test_summary.py).
 JUNIT = ctest-results.xml
 CTEST = ctest --output-on-failure -j $(JOBS) --output-junit $(JUNIT) --test-dir
 SUMMARY = python3 tools/test_summary.py
 
-test-native: native
+test-native: native web
 	@rm -f $(BUILD)/$(JUNIT); rc=0; $(CTEST) $(BUILD) || rc=$$?; \
 	$(SUMMARY) native=$(BUILD)/$(JUNIT); exit $$rc
 
@@ -118,8 +131,8 @@ package: mipsel
 .PHONY: sdk docs-api
 
 # The SDK for other plug-ins: dist/wyvex-sdk-<version>-<arch>.tar.gz (see sdk/SDK.md).
-sdk: native mipsel
-	tools/make_sdk.sh $(BUILD) $(CROSS) dist
+sdk: native mipsel web
+	tools/make_sdk.sh $(BUILD) $(CROSS) dist $(WEB)
 
 # The reference of the public API from the headers' comments.
 docs-api: native
@@ -180,4 +193,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(CROSS) $(ASAN) build-fuzz build-fuzz-cov dist
+	rm -rf $(BUILD) $(CROSS) $(ASAN) $(WEB) build-fuzz build-fuzz-cov dist

@@ -15,7 +15,11 @@ extern "C" {
 #define DST_FILE "DST.ini"
 #define SETTINGS_FOLDER "/ProgramFiles/Settings"
 #define NAME_SLOT 32
-#define LANG_TEXT_COUNT 48
+#define DATE_TEXT 64
+/* Texts 48 to 50 are the marks after the day, month and year of a date,
+ * 51 to 62 the months as the Month field shows them: a language file may
+ * leave them out. */
+#define LANG_TEXT_COUNT 63
 
 /* Header records read by the firmware before loading. */
 extern const char __tap_Header__[32];
@@ -43,10 +47,12 @@ extern char setMode[3][NAME_SLOT];
 extern char setOrdinal[6][NAME_SLOT];
 extern char setDay[7][NAME_SLOT];
 extern char setMonth[13][NAME_SLOT];
+extern char setDateMonth[13][NAME_SLOT];
+extern char dateMarks[3][NAME_SLOT];
 
 /* Display texts. */
 extern char fwDSTZone[32];
-extern char dstStartString[64], dstEndString[64];
+extern char dstStartString[DATE_TEXT], dstEndString[DATE_TEXT];
 extern char dstStartHourString[8], dstStartMinString[8], dstEndHourString[8], dstEndMinString[8];
 
 void loadLanguageStrings(void);

@@ -51,44 +51,133 @@ static void applyBounds(void)
 
 /* Parsing stops at the first mismatch: the fields after it keep their
  * working defaults. */
-static void readRule(const char *key, const char *defaultText, byte *ord, byte *day, byte *month,
-                     byte *hour, byte *min)
+static void readRule(const char *key, const char *defaultText, char *text, byte *ord, byte *day,
+                     byte *month, byte *hour, byte *min)
 {
-	char text[RULE_TEXT];
-
 	INIGetString(key, text, defaultText, RULE_TEXT - 1);
 	libcSscanf(text, RULE_READ, ord, day, month, hour, min);
 }
 
-static void readMode(void)
+static void readMode(char *text)
 {
-	char text[RULE_TEXT];
+	char word[RULE_TEXT];
 
 	INIGetString("DefaultRule", text, "Firmware", RULE_TEXT - 1);
-	LowerCase(text);
-	if (!strcmp(text, "europe"))
+	strcpy(word, text);
+	LowerCase(word);
+	if (!strcmp(word, "europe"))
 		currentMode = 1;
-	else if (!strcmp(text, "manual"))
+	/* The menu calls Manual User Defined. Chronavel never writes that
+	 * word, so a file holding it was written by hand and means Manual. */
+	else if (!strcmp(word, "manual") || !strcmp(word, "user defined"))
 		currentMode = 2;
+}
+
+static const char RuleSeparators[5] = {',', ',', ',', ':', '\0'};
+static const byte RuleLowest[5] = {1, 0, 1, 0, 0};
+static const byte RuleHighest[5] = {5, 6, 12, 23, 59};
+
+static int isBlank(char c)
+{
+	return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/* Reads a rule text the way the parse does (blanks before a number skipped,
+ * a sign allowed, hour and minute two characters at most) to tell what it
+ * holds: 0 the five fields alone, each in its range; 1 not the five fields
+ * alone; 2 a field outside its range. */
+static int ruleFault(const char *s)
+{
+	int i, width, negative, outside = 0;
+	dword v;
+
+	for (i = 0; i < 5; i++) {
+		while (isBlank(*s))
+			s++;
+		width = i < 3 ? RULE_TEXT : 2;
+		negative = *s == '-';
+		if (*s == '-' || *s == '+') {
+			s++;
+			width--;
+		}
+		if (width <= 0 || *s < '0' || *s > '9')
+			return 1;
+		for (v = 0; width > 0 && *s >= '0' && *s <= '9'; s++, width--)
+			if (v < 1000)
+				v = v * 10 + (dword)(*s - '0');
+		if ((negative && v) || v < RuleLowest[i] || v > RuleHighest[i])
+			outside = 1;
+		if (i < 4 && *s++ != RuleSeparators[i])
+			return 1;
+	}
+	while (isBlank(*s))
+		s++;
+	if (*s)
+		return 1;
+	return outside ? 2 : 0;
+}
+
+static void reportRule(const char *key, const char *text, byte ord, byte day, byte month, byte hour,
+                       byte min)
+{
+	char used[RULE_TEXT];
+	int fault = ruleFault(text);
+
+	if (!fault)
+		return;
+	TAP_SPrint(used, RULE_WRITE, ord, day, month, hour, min);
+	if (fault == 1)
+		LogEntryWyvexPrintf(
+		        0, "DST.ini: %s \"%s\" is not ordinal,weekday,month,hh:mm; %s is used", key,
+		        text, used);
+	else
+		LogEntryWyvexPrintf(0, "DST.ini: %s \"%s\" has a field out of range; %s is used",
+		                    key, text, used);
+}
+
+static void reportMode(const char *text)
+{
+	char word[RULE_TEXT];
+
+	strcpy(word, text);
+	LowerCase(word);
+	if (currentMode == 0 && strcmp(word, "firmware"))
+		LogEntryWyvexPrintf(0,
+		                    "DST.ini: DefaultRule \"%s\" is not Firmware, Europe or "
+		                    "Manual; Firmware is used",
+		                    text);
 }
 
 void loadINISettings(void)
 {
+	char mode[RULE_TEXT], start[RULE_TEXT], end[RULE_TEXT];
+	int found;
+
 	setDefaults();
 	HDD_TAP_PushDir();
 	HDD_ChangeDir(SETTINGS_FOLDER);
 	/* No application name: a copy in the application's own folder is not
 	 * the rule file. */
-	if (INIOpenFile(DST_FILE, "") >= INILOCATION_AtCurrentDir) {
-		readRule("DSTStartRule", START_DEFAULT, &currentStartOrd, &currentStartDay,
+	found = INIOpenFile(DST_FILE, "") >= INILOCATION_AtCurrentDir;
+	if (found) {
+		readRule("DSTStartRule", START_DEFAULT, start, &currentStartOrd, &currentStartDay,
 		         &currentStartMonth, &currentStartHour, &currentStartMin);
-		readRule("DSTEndRule", END_DEFAULT, &currentEndOrd, &currentEndDay,
+		readRule("DSTEndRule", END_DEFAULT, end, &currentEndOrd, &currentEndDay,
 		         &currentEndMonth, &currentEndHour, &currentEndMin);
-		readMode();
+		readMode(mode);
 	}
 	INICloseFile();
 	HDD_TAP_PopDir();
 	applyBounds();
+	/* What the owner wrote and what is used instead, once the bounds are
+	 * applied: the log names what the menu then shows. */
+	if (found) {
+		reportMode(mode);
+		reportRule("DSTStartRule", start, currentStartOrd, currentStartDay,
+		           currentStartMonth, currentStartHour, currentStartMin);
+		reportRule("DSTEndRule", end, currentEndOrd, currentEndDay, currentEndMonth,
+		           currentEndHour, currentEndMin);
+	}
 }
 
 static const char *modeWord(void)

@@ -14,9 +14,11 @@ char setMode[3][NAME_SLOT];
 char setOrdinal[6][NAME_SLOT];
 char setDay[7][NAME_SLOT];
 char setMonth[13][NAME_SLOT];
+char setDateMonth[13][NAME_SLOT];
+char dateMarks[3][NAME_SLOT];
 
 char fwDSTZone[32];
-char dstStartString[64], dstEndString[64];
+char dstStartString[DATE_TEXT], dstEndString[DATE_TEXT];
 char dstStartHourString[8], dstStartMinString[8], dstEndHourString[8], dstEndMinString[8];
 
 static const char *const ModeNames[3] = {"Firmware", "Europe", "User Defined"};
@@ -55,7 +57,19 @@ static void fillNames(char (*slots)[NAME_SLOT], dword firstId, const char *const
 	int i;
 
 	for (i = 0; i < count; i++)
-		copyText(slots[i], NAME_SLOT, LangGetStringDefault(firstId + i, defaults[i]));
+		copyText(slots[i], NAME_SLOT,
+		         LangGetStringDefault(firstId + i, defaults ? defaults[i] : ""));
+}
+
+/* Where a language writes a month in a date otherwise than alone (a
+ * genitive, an abbreviation's dot), the Month field has texts of its own;
+ * without them it shows the date's forms. */
+static void fillMonthField(void)
+{
+	int i;
+
+	for (i = 1; i <= 12; i++)
+		copyText(setMonth[i], NAME_SLOT, LangGetStringDefault(50 + i, setDateMonth[i]));
 }
 
 void loadLanguageStrings(void)
@@ -64,7 +78,9 @@ void loadLanguageStrings(void)
 	fillNames(setMode, 1, ModeNames, 3);
 	fillNames(setOrdinal + 1, 4, OrdinalNames, 5);
 	fillNames(setDay, 9, DayNames, 7);
-	fillNames(setMonth + 1, 16, MonthNames, 12);
+	fillNames(setDateMonth + 1, 16, MonthNames, 12);
+	fillMonthField();
+	fillNames(dateMarks, 48, 0, 3);
 }
 
 int getFirmwareDST(void)
@@ -85,6 +101,25 @@ int getFirmwareDST(void)
 	return 1;
 }
 
+/* The date line: day, month and year each followed by the language's mark
+ * (empty unless its file gives one), then the time. The marks are copied as
+ * text, never used as a format. */
+static void formatDate(char *date, int day, int month, int year, int h, int m)
+{
+	char number[16];
+
+	TAP_SPrint(date, "%d", day);
+	appendText(date, DATE_TEXT, dateMarks[0]);
+	appendText(date, DATE_TEXT, " ");
+	appendText(date, DATE_TEXT, setDateMonth[month]);
+	appendText(date, DATE_TEXT, dateMarks[1]);
+	TAP_SPrint(number, " %d", year);
+	appendText(date, DATE_TEXT, number);
+	appendText(date, DATE_TEXT, dateMarks[2]);
+	TAP_SPrint(number, " %02d:%02d", h, m);
+	appendText(date, DATE_TEXT, number);
+}
+
 static void formatTransition(byte ordinal, byte weekday, byte month, byte hour, byte minute,
                              char *date, char *hourText, char *minuteText)
 {
@@ -96,7 +131,7 @@ static void formatTransition(byte ordinal, byte weekday, byte month, byte hour, 
 	TAP_ExtractMjd((word)(t >> 16), &year, &dateMonth, &day, &weekDay);
 	if (dateMonth > 12)
 		dateMonth = 0;
-	TAP_SPrint(date, "%d %s %d %02d:%02d", day, setMonth[dateMonth], year, h, m);
+	formatDate(date, day, dateMonth, year, h, m);
 	TAP_SPrint(hourText, "%02d", h);
 	TAP_SPrint(minuteText, "%02d", m);
 }

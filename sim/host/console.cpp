@@ -16,6 +16,12 @@
 
 #include "internal.h"
 
+#ifdef __EMSCRIPTEN__
+// In a web page the C library's own open() is this file's; files are opened
+// by the call beneath it, which gives -errno on failure.
+extern "C" int __syscall_openat(int dirfd, intptr_t path, int flags, ...);
+#endif
+
 namespace sim
 {
 
@@ -33,9 +39,12 @@ struct Console {
 
 int makeStore()
 {
-	int fd = int(syscall(SYS_memfd_create, "sim-console", 0));
+	int fd = -1;
+#ifdef SYS_memfd_create
+	fd = int(syscall(SYS_memfd_create, "sim-console", 0));
 	if (fd >= 0)
 		return fd;
+#endif
 	char name[] = "/tmp/sim-console-XXXXXX";
 	fd = mkstemp(name);
 	if (fd >= 0)
@@ -109,7 +118,16 @@ int openPath(const char *path, int flags, mode_t mode)
 			return -1;
 		}
 	}
+#ifdef __EMSCRIPTEN__
+	int fd = __syscall_openat(AT_FDCWD, intptr_t(path), flags, mode);
+	if (fd < 0) {
+		errno = -fd;
+		return -1;
+	}
+	return fd;
+#else
 	return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+#endif
 }
 
 mode_t modeArg(int flags, va_list ap)
@@ -212,6 +230,8 @@ int open(const char *path, int flags, ...)
 	return sim::openPath(path, flags, mode);
 }
 
+// A C library that names open64 as open has the one definition for both.
+#ifndef open64
 int open64(const char *path, int flags, ...)
 {
 	va_list ap;
@@ -220,6 +240,7 @@ int open64(const char *path, int flags, ...)
 	va_end(ap);
 	return sim::openPath(path, flags | O_LARGEFILE, mode);
 }
+#endif
 
 // What open() becomes in code built with _FORTIFY_SOURCE.
 int __open_2(const char *path, int flags)

@@ -28,6 +28,9 @@ constexpr unsigned kHostMachine = EM_386;
 constexpr unsigned kHostMachine = EM_AARCH64;
 #elif defined(__mips__)
 constexpr unsigned kHostMachine = EM_MIPS;
+#elif defined(__EMSCRIPTEN__)
+// A web page opens no plug-in file: checkFile takes any name there.
+constexpr unsigned kHostMachine = EM_NONE;
 #else
 #error "tapsim needs the ELF machine number of this processor"
 #endif
@@ -93,6 +96,11 @@ std::string quoted(const char *bytes, size_t n)
 // named as what it is rather than by the loader's own wording alone.
 bool checkFile(const std::string &path, std::string *why)
 {
+#ifdef __EMSCRIPTEN__
+	// A web page's plug-in is linked into the page's module, and its loader
+	// (web/host/dl.cpp) takes any other name for it: there is no file.
+	return true;
+#endif
 	struct stat st;
 	if (stat(path.c_str(), &st) != 0) {
 		*why = std::string("cannot open: ") + std::strerror(errno);

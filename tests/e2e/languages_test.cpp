@@ -2,9 +2,12 @@
 // every text comes from the language file (English where the file has no
 // block for the language, as for Arabic, Persian and Thai, whose scripts the
 // fonts do not hold), fits its place on the screen without being cut, finds
-// all of its glyphs, and the date lines use the language's month names.
+// all of its glyphs, and the date lines and the Month field write the months
+// and the date's marks as the language does. Fit is measured in the ink of
+// the drawn screens, against the room the screen gives each text.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +21,7 @@ namespace
 using namespace menutest;
 
 constexpr int kLanguages = 20;
-constexpr int kTexts = 48;
+constexpr int kTexts = kLngCount;
 constexpr const char *kCodes[kLanguages] = {"en", "fr", "de", "it", "es", "ar", "el",
                                             "tr", "da", "sv", "no", "nl", "ru", "pl",
                                             "fa", "fi", "sk", "th", "cs", "bg"};
@@ -43,10 +46,16 @@ constexpr int kStartOrdinal = 3, kStartWeekday = 4, kStartMonth = 5, kStartLine 
 class Languages : public Session, public ::testing::WithParamInterface<int>
 {
       protected:
-	using WidthFn = dword (*)(const char *, FontRecord *);
-	WidthFn width = nullptr;
+	using PutFn = void (*)(word, dword, dword, dword, const char *, dword, FontRecord *, byte,
+	                       byte);
+	PutFn put = nullptr;
 	int language = 0;
 	std::set<std::string> reported;
+	std::map<std::pair<FontRecord *, std::string>, int> wholeWidths;
+
+	// Room a text keeps from the edge it is drawn up to.
+	static constexpr int kMargin = 4;
+	static constexpr uint32_t kListFill = 0xFF1E1E1E, kBackground = 0xFF101010;
 
 	void SetUp() override
 	{
@@ -55,84 +64,180 @@ class Languages : public Session, public ::testing::WithParamInterface<int>
 		cfg.language = language;
 	}
 
-	// Opens the menu and finds the layer's own width function in the plug-in.
+	// Opens the menu and finds the layer's renderer in the plug-in.
 	void openMenu()
 	{
 		ASSERT_NO_FATAL_FAILURE(open());
-		width = (WidthFn)sim::pluginSymbol("FMUC_GetStringWidth");
-		ASSERT_NE(width, nullptr);
+		put = (PutFn)sim::pluginSymbol("FMUC_PutStringAA");
+		ASSERT_NE(put, nullptr);
 	}
 
-	// A text drawn from x up to the limit in a region w pixels wide fits
-	// when its right edge stays within the limit the renderer applies.
-	void expectFits(const char *what, const std::string &text, FontRecord *font, int x,
-	                int limit, int regionWidth)
+	// The pixels inside the search box that differ from what lies under the
+	// text: its ink.
+	static Box ink(const sim::Region *r, int x0, int y0, int x1, int y1, const Under &under)
 	{
-		if (limit >= regionWidth)
-			limit = regionWidth - 1;
+		int minX = x1, maxX = -1, minY = y1, maxY = -1;
+		for (int y = std::max(0, y0); y < std::min(y1, r->h); y++)
+			for (int x = std::max(0, x0); x < std::min(x1, r->w); x++)
+				if (r->at(x, y) != under(x, y)) {
+					minX = std::min(minX, x);
+					maxX = std::max(maxX, x);
+					minY = std::min(minY, y);
+					maxY = std::max(maxY, y);
+				}
+		if (maxX < 0)
+			return {};
+		return {minX, minY, maxX - minX + 1, maxY - minY + 1};
+	}
+
+	// The width of the text's ink drawn alone, with the whole screen's
+	// width to spare: what the text shows when nothing of it is cut.
+	int wholeWidth(const std::string &text, FontRecord *font)
+	{
+		auto key = std::make_pair(font, text);
+		auto found = wholeWidths.find(key);
+		if (found != wholeWidths.end())
+			return found->second;
+		int rgn = TAP_Osd_Create(0, 0, 720, 60, 0, OSD_FLAG_HIDDEN);
+		TAP_Osd_FillBox(rgn, 0, 0, 720, 60, kListFill);
+		put(rgn, 10, 10, 719, text.c_str(), 0xFFFFFFFF, font, 0, 0);
+		int w = ink(sim::region(rgn), 0, 0, 720, 60, [](int, int) { return kListFill; }).w;
+		TAP_Osd_Delete(rgn);
+		return wholeWidths[key] = w;
+	}
+
+	// A text drawn on the screen fits when all of its ink is there (nothing
+	// cut, no ellipsis) and stays between left and right.
+	void expectDrawn(const char *what, const std::string &text, FontRecord *font,
+	                 const Box &drawn, int left, int right)
+	{
 		ASSERT_NE(font, nullptr) << what;
 		ASSERT_NE(font->fileHandle, nullptr) << what << ": font not loaded";
-		int w = int(width(text.c_str(), font));
+		int whole = wholeWidth(text, font);
+		bool fits = whole > 0 && drawn.w == whole && drawn.x >= left &&
+		            drawn.x + drawn.w <= right;
 		// The menu is checked after every step: name each fault once.
-		if ((w > 0 && x + w <= limit) || !reported.insert(std::string(what) + text).second)
+		if (fits || !reported.insert(std::string(what) + text).second)
 			return;
-		ADD_FAILURE() << what << " \"" << text << "\" is " << w << " pixels wide from x "
-		              << x << ": cut at " << limit;
+		ADD_FAILURE() << what << " \"" << text << "\" shows " << drawn.w << " of its "
+		              << whole << " pixels of ink at x " << drawn.x << " to "
+		              << drawn.x + drawn.w << "; its room is x " << left << " to " << right;
 	}
 
-	// Every text of the menu: the title and subtitle, the names and values
-	// of all lines (the list scrolls to each of them) and the button labels.
+	// The rows on the screen, name and value in each, measured in the menu's
+	// region: over the list's fill, or the cursor bar on the cursor's row
+	// (the lines between the rows left out).
+	void expectRowsFit()
+	{
+		MenuRecord &m = menu();
+		const sim::Region *r = sim::region(osdRgn());
+		static const std::vector<uint32_t> bar =
+		        picture(image("_SelectionBar_Blue_100x34_Gd"));
+		for (int row = 0; row < MENU_ROWS; row++) {
+			int item = m.firstVisibleItem + row, top = 95 + 37 * row;
+			if (item >= m.itemCount)
+				break;
+			const Under under = [&](int x, int y) {
+				return item == m.currentItem
+				               ? bar[size_t(y - top) * 100 + (x - 60) % 100]
+				               : kListFill;
+			};
+			SCOPED_TRACE(testing::Message() << "line " << item);
+			int valueX = m.valueColumnX + 45;
+			expectDrawn("name", m.items[item].name, m.nameFont,
+			            ink(r, 101, top + 2, m.valueColumnX, top + 32, under), 101,
+			            m.valueColumnX - kMargin);
+			// The right arrow of the cursor's row starts at 640.
+			expectDrawn("value", m.items[item].value, m.valueFont,
+			            ink(r, valueX, top + 2, 640, top + 32, under), valueX,
+			            645 - kMargin);
+		}
+	}
+
+	// Every text of the menu: the title and subtitle, the rows on the screen
+	// and the button labels, each over the menu's plain background but the
+	// rows. The subtitle is set flush right against its edge: its margin is
+	// kept from the title.
 	void expectMenuFits()
 	{
 		MenuRecord &m = menu();
-		int rw = sim::region(osdRgn())->w;
-		expectFits("title", m.title, m.titleFont, 53, 658, rw);
-		int sub = 58 + int(width(m.title, m.titleFont));
-		expectFits("subtitle", m.subtitle, m.subtitleFont, sub, 658, rw);
+		const sim::Region *r = sim::region(osdRgn());
+		const Under plain = [](int, int) { return kBackground; };
+		int title = wholeWidth(m.title, m.titleFont);
+		expectDrawn("title", m.title, m.titleFont, ink(r, 0, 20, 54 + title, 92, plain), 53,
+		            658 - kMargin);
+		expectDrawn("subtitle", m.subtitle, m.subtitleFont,
+		            ink(r, 54 + title, 20, 720, 92, plain), 58 + title + kMargin, 658);
 		ASSERT_EQ(m.itemCount, 14);
-		for (int i = 0; i < m.itemCount; i++) {
-			SCOPED_TRACE(testing::Message() << "line " << i);
-			expectFits("name", m.items[i].name, m.nameFont, 101, m.valueColumnX, rw);
-			expectFits("value", m.items[i].value, m.valueFont, m.valueColumnX + 45, 645,
-			           rw);
-		}
+		ASSERT_NO_FATAL_FAILURE(expectRowsFit());
 		for (int i = 0; i < m.buttonCount; i++) {
 			const MenuButton &b = m.buttons[i];
-			expectFits("button", b.text, m.buttonFont, b.x + b.icon->width + 2, 670,
-			           rw);
+			int x = b.x + b.icon->width + 2;
+			int next = i + 1 < m.buttonCount ? m.buttons[i + 1].x : 720;
+			expectDrawn("button", b.text, m.buttonFont,
+			            ink(r, x, b.y - 4, next, b.y + 30, plain), x,
+			            std::min(next, 670 - kMargin));
 		}
 	}
 
-	// The question's title, each of its lines and both button labels in
-	// the box's region, in the 14 slot the box draws with.
+	// The question's title, each of its lines and both button labels, as
+	// drawn in the box's region: the lines within the box's inner width,
+	// which the line under the title spans, the labels within their buttons.
 	void expectQuestionFits(int textId)
 	{
 		ASSERT_NE(boxRgn(), 0);
 		MessageBoxRecord &box = *sym<MessageBoxRecord>("MessageBox");
 		FontRecord *font = sym<FontRecord>("OSDMenuFont_14");
-		int rw = sim::region(boxRgn())->w;
+		const sim::Region *r = sim::region(boxRgn());
+		const TapImage *frame = image("_InfoBox_Gd");
+		const std::vector<uint32_t> background = picture(frame);
+		const std::vector<uint32_t> highlight =
+		        picture(image("_MessageBoxSelectedButtonBackground_Gd"));
+		int w = frame->width, spacing = w / 3, hw = highlight.size() / 25;
+		auto buttonLeft = [&](int k) { return spacing * (k + 1) - hw / 2; };
+		const Under under = [&](int x, int y) {
+			for (int k = 0; k < 2; k++)
+				if (x >= buttonLeft(k) && x < buttonLeft(k) + hw && y >= 120 &&
+				    y < 145)
+					return k == box.currentButton ? highlight[(y - 120) * hw +
+					                                          x - buttonLeft(k)]
+					                              : 0xFF242424u;
+			return background[y * w + x];
+		};
+		int innerLeft = w, innerRight = 0;
+		for (int x = 0; x < w; x++)
+			if (background[33 * w + x] == background[33 * w + w / 2]) {
+				innerLeft = std::min(innerLeft, x);
+				innerRight = x + 1;
+			}
+		ASSERT_LT(innerLeft, innerRight);
+
 		EXPECT_STREQ(box.text, fileText(language, textId));
-		expectFits("box title", box.title, font, 0, 380, rw);
+		expectDrawn("box title", box.title, font, ink(r, 0, 0, w, 32, under), innerLeft,
+		            innerRight);
+		std::vector<std::string> lines;
 		std::string text = box.text;
-		size_t at = 0;
-		while (at < text.size()) {
-			size_t end = text.find_first_of("\r\n", at);
-			std::string line =
-			        text.substr(at, end == std::string::npos ? end : end - at);
-			if (!line.empty())
-				expectFits("question", line, font, 0, 380, rw);
-			if (end == std::string::npos)
-				break;
+		for (size_t at = 0; at <= text.size();) {
+			size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+			lines.push_back(text.substr(at, end - at));
 			at = end + 1;
 		}
+		if (lines.back().empty())
+			lines.pop_back();
+		int n = int(lines.size());
+		for (int j = 0; j < n; j++) {
+			int y = 77 - 10 * n + 20 * j - 3;
+			if (!lines[j].empty())
+				expectDrawn("question", lines[j], font,
+				            ink(r, 0, y, w, y + 20, under), innerLeft, innerRight);
+		}
 		ASSERT_EQ(box.buttonCount, 2u);
-		const TapImage *highlight = image("_MessageBoxSelectedButtonBackground_Gd");
-		int spacing = int(image("_InfoBox_Gd")->width) / 3;
 		for (int k = 0; k < 2; k++) {
 			EXPECT_STREQ(box.buttonText[k], fileText(language, 35 + k));
-			int left = spacing * (k + 1) - highlight->width / 2;
-			expectFits("box button", box.buttonText[k], font, left,
-			           left + highlight->width, rw);
+			int left = buttonLeft(k);
+			expectDrawn("box button", box.buttonText[k], font,
+			            ink(r, left, 120, left + hw, 145, under), left + kMargin,
+			            left + hw - kMargin);
 		}
 	}
 
@@ -148,6 +253,7 @@ class Languages : public Session, public ::testing::WithParamInterface<int>
 			if (line == kStartMonth) {
 				int month = field("currentStartMonth");
 				EXPECT_EQ(value(kStartLine), kLngDates[language].start[month]);
+				EXPECT_EQ(value(kStartMonth), kLngFieldMonths[language][month]);
 			}
 		}
 	}
@@ -179,6 +285,9 @@ TEST_P(Languages, MenuAndQuestionsFitAndUseTheLanguagesTexts)
 	ASSERT_NO_FATAL_FAILURE(walk(kStartOrdinal, 5));
 	ASSERT_NO_FATAL_FAILURE(walk(kStartWeekday, 7));
 	ASSERT_NO_FATAL_FAILURE(walk(kStartMonth, 12));
+	// The end fields, on the list's second page.
+	ASSERT_TRUE(moveTo(13));
+	ASSERT_NO_FATAL_FAILURE(expectMenuFits());
 
 	sim::sendKey(kExit);
 	ASSERT_EQ(state(), 2);
@@ -208,7 +317,8 @@ TEST_P(Languages, MenuAndQuestionsFitAndUseTheLanguagesTexts)
 TEST(LanguageFile, SeventeenLanguagesHaveAllTheirTexts)
 {
 	for (int language = 0; language < kLanguages; language++)
-		EXPECT_EQ(kLngOwnTexts[language], fallsBackToEnglish(language) ? 0 : kTexts)
+		EXPECT_EQ(kLngOwnTexts[language],
+		          fallsBackToEnglish(language) ? 0 : kLngRequiredTexts)
 		        << kCodes[language];
 }
 

@@ -233,12 +233,17 @@ TEST_F(Plugin, NameTablesWithoutALanguageFile)
 		EXPECT_EQ(slot("setOrdinal", int(i)), ordinals[i]);
 	for (size_t i = 0; i < days.size(); i++)
 		EXPECT_EQ(slot("setDay", int(i)), days[i]);
-	for (size_t i = 0; i < months.size(); i++)
+	for (size_t i = 0; i < months.size(); i++) {
 		EXPECT_EQ(slot("setMonth", int(i)), months[i]);
+		EXPECT_EQ(slot("setDateMonth", int(i)), months[i]);
+	}
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(slot("dateMarks", i), "");
 }
 
 // Each shipped language fills the tables with the texts Python reads from the
-// file (ids 1 to 27 into their slots).
+// file (ids 1 to 27 and the date's marks 48 to 50 into their slots), and the
+// Month field with its own month texts or else the date's.
 TEST_F(Plugin, NameTablesInEveryShippedLanguage)
 {
 	int current = -1;
@@ -257,7 +262,41 @@ TEST_F(Plugin, NameTablesInEveryShippedLanguage)
 		else if (t.id >= 9 && t.id <= 15)
 			EXPECT_EQ(slot("setDay", t.id - 9), t.text);
 		else if (t.id >= 16 && t.id <= 27)
-			EXPECT_EQ(slot("setMonth", t.id - 15), t.text);
+			EXPECT_EQ(slot("setDateMonth", t.id - 15), t.text);
+		else if (t.id >= 48 && t.id <= 50)
+			EXPECT_EQ(slot("dateMarks", t.id - 48), t.text);
+		else if (t.id >= 51 && t.id <= 62)
+			EXPECT_EQ(slot("setMonth", t.id - 50), kLngFieldMonths[current][t.id - 50]);
+	}
+}
+
+// The date's marks are copied as text wherever they stand, a per cent sign
+// too; a date line longer than its 64 bytes is cut after the last whole
+// character that fits.
+TEST_F(Plugin, DateMarksAreTextAndTheLineIsCutAtACharacterBoundary)
+{
+	const std::string e2 = "\xc3\xa9";
+	struct Case {
+		const char *name;
+		std::string file, start, monthField;
+	} cases[] = {
+	        {"format signs", "en_048=%s\r\nen_049=%n%n\r\nen_050=%d%%\r\n",
+	         "5%s Oct%n%n 2025%d%% 02:00", "Oct"},
+	        {"a no-break space and a month of its own",
+	         "en_025=okt.\r\nen_050=\xc2\xa0g.\r\nen_060=Okt\r\n",
+	         "5 okt. 2025\xc2\xa0g. 02:00", "Okt"},
+	        {"too long",
+	         "en_048=" + std::string(29, 'd') + e2 + "\r\nen_049=" + std::string(30, 'm') +
+	                 "\r\n",
+	         "5" + std::string(29, 'd') + e2 + " Oct" + std::string(27, 'm'), "Oct"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		put(kLng, c.file);
+		sim::unloadPlugin();
+		start();
+		EXPECT_EQ(text("dstStartString"), c.start);
+		EXPECT_EQ(slot("setMonth", 10), c.monthField);
 	}
 }
 
@@ -369,7 +408,9 @@ TEST_F(Plugin, LoadReadsBoundsAndDefaultsTheRule)
 	        {"EUROPE", "DefaultRule=EUROPE\r\n", {1, 1, 6, 10, 2, 0, 1, 6, 4, 3, 0}},
 	        {"Europe", "DefaultRule=Europe\r\n", {1, 1, 6, 10, 2, 0, 1, 6, 4, 3, 0}},
 	        {"manual", "defaultrule=mAnUaL\r\n", {2, 1, 6, 10, 2, 0, 1, 6, 4, 3, 0}},
-	        {"User Defined", "DefaultRule=User Defined\r\n", kDefaults},
+	        {"User Defined, the menu's word",
+	         "DefaultRule=user defined\r\n",
+	         {2, 1, 6, 10, 2, 0, 1, 6, 4, 3, 0}},
 	        {"trailing blank", "DefaultRule=Europe \r\n", kDefaults},
 	        {"disabled lines", "#DefaultRule=Europe\r\n;DSTStartRule=5,5,5,05:05\r\n",
 	         kDefaults},
@@ -385,6 +426,99 @@ TEST_F(Plugin, LoadReadsBoundsAndDefaultsTheRule)
 		start();
 		EXPECT_EQ(rule(), c.rule);
 		EXPECT_EQ(get(kIni), c.file);
+	}
+}
+
+// A value that cannot be read whole gives one log line per load, naming the
+// key, the value as the file has it and what is used instead, which is what
+// the menu shows.
+TEST_F(Plugin, BadRuleValuesAreLoggedWithWhatIsUsed)
+{
+	const std::string mode = "\" is not Firmware, Europe or Manual; Firmware is used";
+	const std::string form = "\" is not ordinal,weekday,month,hh:mm; ";
+	const std::string range = "\" has a field out of range; ";
+	struct Case {
+		const char *name;
+		std::string file;
+		Rule rule;
+		std::vector<std::string> lines;
+	} cases[] = {
+	        {"another language's word",
+	         "DefaultRule=Europa\r\n",
+	         kDefaults,
+	         {"DST.ini: DefaultRule \"Europa" + mode}},
+	        {"a blank after the word",
+	         "DefaultRule=Europe \r\n",
+	         kDefaults,
+	         {"DST.ini: DefaultRule \"Europe " + mode}},
+	        {"words for numbers",
+	         "DSTStartRule=last,sun,3,02:00\r\n",
+	         kDefaults,
+	         {"DST.ini: DSTStartRule \"last,sun,3,02:00" + form + "1,6,10,02:00 is used"}},
+	        {"other separators",
+	         "DSTEndRule=5;6;10;03:00\r\n",
+	         {0, 1, 6, 10, 2, 0, 5, 6, 4, 3, 0},
+	         {"DST.ini: DSTEndRule \"5;6;10;03:00" + form + "5,6,4,03:00 is used"}},
+	        {"no time",
+	         "DSTStartRule=5,6,3\r\n",
+	         {0, 5, 6, 3, 2, 0, 1, 6, 4, 3, 0},
+	         {"DST.ini: DSTStartRule \"5,6,3" + form + "5,6,3,02:00 is used"}},
+	        {"more after the minute",
+	         "DSTStartRule=1,6,10,02:00 last Sunday\r\n",
+	         kDefaults,
+	         {"DST.ini: DSTStartRule \"1,6,10,02:00 last Sunday" + form +
+	          "1,6,10,02:00 is used"}},
+	        {"a minute of three digits",
+	         "DSTEndRule=1,6,4,03:000\r\n",
+	         kDefaults,
+	         {"DST.ini: DSTEndRule \"1,6,4,03:000" + form + "1,6,4,03:00 is used"}},
+	        {"above the bounds",
+	         "DSTStartRule=9,9,13,25:61\r\n",
+	         {0, 5, 6, 12, 23, 59, 1, 6, 4, 3, 0},
+	         {"DST.ini: DSTStartRule \"9,9,13,25:61" + range + "5,6,12,23:59 is used"}},
+	        {"ordinal and month 0",
+	         "DSTEndRule=0,6,0,03:00\r\n",
+	         {0, 1, 6, 10, 2, 0, 0, 6, 0, 3, 0},
+	         {"DST.ini: DSTEndRule \"0,6,0,03:00" + range + "0,6,0,03:00 is used"}},
+	        {"beyond 8 bits and below 0",
+	         "DSTStartRule=300,6,10,02:00\r\nDSTEndRule=-1,6,4,03:00\r\n",
+	         {0, 5, 6, 10, 2, 0, 5, 6, 4, 3, 0},
+	         {"DST.ini: DSTStartRule \"300,6,10,02:00" + range + "5,6,10,02:00 is used",
+	          "DST.ini: DSTEndRule \"-1,6,4,03:00" + range + "5,6,4,03:00 is used"}},
+	        {"all three, in the file's order of keys",
+	         "DSTEndRule=1,6,4\r\nDSTStartRule=1,6,10,2:60\r\nDefaultRule=Sommerzeit\r\n",
+	         {0, 1, 6, 10, 2, 59, 1, 6, 4, 3, 0},
+	         {"DST.ini: DefaultRule \"Sommerzeit" + mode,
+	          "DST.ini: DSTStartRule \"1,6,10,2:60" + range + "1,6,10,02:59 is used",
+	          "DST.ini: DSTEndRule \"1,6,4" + form + "1,6,4,03:00 is used"}},
+	        {"values read whole",
+	         "DefaultRule=User Defined\r\nDSTStartRule= 5, 6, 3, 2:00 \r\nDSTEndRule=\r\n",
+	         {2, 5, 6, 3, 2, 0, 1, 6, 4, 3, 0},
+	         {}},
+	        {"the words in any case", "DefaultRule=FIRMWARE\r\n", kDefaults, {}},
+	        {"no keys", "; nothing\r\n", kDefaults, {}},
+	};
+	const std::string log = "/ProgramFiles/Settings/Wyvex.log";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		put(kIni, c.file);
+		remove(log);
+		sim::unloadPlugin();
+		start();
+		EXPECT_EQ(rule(), c.rule);
+		// Each load reports again: the start and a reload.
+		call("loadINISettings");
+		EXPECT_EQ(rule(), c.rule);
+		std::vector<std::string> lines;
+		std::istringstream text(get(log).value_or(""));
+		for (std::string line; std::getline(text, line);) {
+			ASSERT_GE(line.size(), 21u);
+			EXPECT_EQ(line.back(), '\r');
+			lines.push_back(line.substr(20, line.size() - 21));
+		}
+		std::vector<std::string> expected = c.lines;
+		expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+		EXPECT_EQ(lines, expected);
 	}
 }
 

@@ -7,8 +7,12 @@
   empty) is the English one. Rows: language index, text number, text bytes.
 - kLngDates: the date line the menu shows for the start rule "first Sunday
   of month M, 02:00" (M = 1 ... 12) and for the end rule "first Sunday of
-  April, 03:00", on 1 June 2025 12:00, with that language's month names.
-- kLngOwnTexts: how many of the 48 texts each language has of its own."""
+  April, 03:00", on 1 June 2025 12:00, with that language's month names
+  and the marks it puts after the day, the month and the year (texts 48 to
+  50, none unless given), and the Month field's text of each month (texts
+  51 to 62, else the month as a date writes it).
+- kLngOwnTexts: how many of the texts English has each language has of its
+  own (the optional texts 48 to 62 left out)."""
 import calendar
 import datetime
 import itertools
@@ -18,14 +22,20 @@ import sys
 # The receiver's language index and its code.
 LANGUAGES = ["en", "fr", "de", "it", "es", "ar", "el", "tr", "da", "sv",
              "no", "nl", "ru", "pl", "fa", "fi", "sk", "th", "cs", "bg"]
-COUNT = 48
+COUNT = 63
 FIRST_MONTH = 16
+DAY_MARK, MONTH_MARK, YEAR_MARK = 48, 49, 50
+FIRST_FIELD_MONTH = 51
 NOW = datetime.datetime(2025, 6, 1, 12, 0)
 SUNDAY = 6
 
 root = pathlib.Path(__file__).resolve().parents[2]
 raw = (root / "data" / "Chronavel.lng").read_bytes()
 text = raw.decode("utf-8")  # strict: a broken sequence fails the build
+# Every line ends in CR LF: a lone CR or LF would join or split lines for
+# one reader and not another.
+if "\r" in text.replace("\r\n", "") or "\n" in text.replace("\r\n", ""):
+    sys.exit("data/Chronavel.lng has a line that does not end in CR LF")
 values = {}
 for line in text.split("\r\n"):
     if not line or line[0] in "#;":
@@ -49,8 +59,15 @@ def first_sunday_moment(month, hour):
 
 
 def date_line(code, moment):
-    return "%d %s %d %02d:%02d" % (moment.day, lookup(code, FIRST_MONTH + moment.month - 1),
-                                   moment.year, moment.hour, moment.minute)
+    return "%d%s %s%s %d%s %02d:%02d" % (
+        moment.day, lookup(code, DAY_MARK), lookup(code, FIRST_MONTH + moment.month - 1),
+        lookup(code, MONTH_MARK), moment.year, lookup(code, YEAR_MARK), moment.hour,
+        moment.minute)
+
+
+def field_month(code, month):
+    return (lookup(code, FIRST_FIELD_MONTH + month - 1) or
+            lookup(code, FIRST_MONTH + month - 1))
 
 
 def literal(s):
@@ -70,6 +87,14 @@ for index, code in enumerate(LANGUAGES):
     starts = ", ".join(literal(date_line(code, first_sunday_moment(m, 2))) for m in range(1, 13))
     out.append('\t{{"", %s}, %s},  // %s' % (starts, literal(date_line(code, first_sunday_moment(4, 3))), code))
 out.append("};")
-own = [sum(1 for i in range(COUNT) if values.get("%s_%03d" % (code, i))) for code in LANGUAGES]
+out += ["static const char *const kLngFieldMonths[%d][13] = {" % len(LANGUAGES)]
+for index, code in enumerate(LANGUAGES):
+    out.append('\t{"", %s},  // %s' % (", ".join(literal(field_month(code, m))
+                                                 for m in range(1, 13)), code))
+out.append("};")
+required = [i for i in range(COUNT) if values.get("en_%03d" % i)]
+own = [sum(1 for i in required if values.get("%s_%03d" % (code, i))) for code in LANGUAGES]
 out.append("static const int kLngOwnTexts[%d] = {%s};" % (len(LANGUAGES), ", ".join(map(str, own))))
+out.append("static const int kLngRequiredTexts = %d;" % len(required))
+out.append("static const int kLngCount = %d;" % COUNT)
 pathlib.Path(sys.argv[1]).write_text("\n".join(out) + "\n")

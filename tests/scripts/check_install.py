@@ -9,6 +9,9 @@
 - Each worked DST.ini example gives, in the simulated receiver on the date INSTALL names,
   the next start and end that INSTALL says the menu shows, and those are the moments at
   which the example's region really changes its clocks (Python's zoneinfo).
+- The first screen pictured in "Check that it works" is the menu the simulated receiver
+  shows with the example DST.ini on the date named there: each line's number, name and
+  value, in English.
 """
 import glob
 import json
@@ -142,12 +145,62 @@ def check_examples(text, tapsim, data):
     return problems
 
 
+def english_texts(data):
+    texts = {}
+    with open(os.path.join(data, "Chronavel.lng"), encoding="utf-8", newline="") as f:
+        for line in f.read().split("\r\n"):
+            key, sep, value = line.partition("=")
+            if sep and re.fullmatch(r"en_\d{3}", key.lower()):
+                texts[int(key[3:])] = value
+    return texts
+
+
+def first_screen(tapsim, data, day, tmp):
+    """The first ten lines of the menu, (name, value), as the report's rule and texts give
+    them with the example DST.ini and English texts."""
+    disk = os.path.join(tmp, "disk")
+    report = os.path.join(tmp, "report.json")
+    subprocess.run([tapsim, "--disk", disk, "--data", data, "--now",
+                    day.strftime("%Y-%m-%d 12:00"), "--keys", "", "--report", report],
+                   check=True, stdout=subprocess.DEVNULL)
+    with open(report, encoding="utf-8") as f:
+        g = json.load(f)["globals"]
+    t = english_texts(data)
+    return [(t[28], t[1 + g["currentMode"]]), (t[31], g["fwDSTZone"]),
+            (t[29], g["dstStartString"]), (t[42], t[3 + g["currentStartOrd"]]),
+            (t[43], t[9 + g["currentStartDay"]]), (t[44], t[15 + g["currentStartMonth"]]),
+            (t[45], "%02d" % g["currentStartHour"]), (t[46], "%02d" % g["currentStartMin"]),
+            (t[30], g["dstEndString"]), (t[42], t[3 + g["currentEndOrd"]])]
+
+
+def check_first_screen(text, tapsim, data):
+    start = text.find("\nCheck that it works\n")
+    end = text.find("\nIt does not appear / does not start\n")
+    if not 0 <= start < end:
+        return ["INSTALL lacks its sections \"Check that it works\" and \"It does not "
+                "appear / does not start\""]
+    section = text[start:end]
+    on = re.search(r"on (\d+ \w+ \d{4}),", re.sub(r"\s+", " ", section))
+    if not on:
+        return ["\"Check that it works\" names no date"]
+    rows = re.findall(r"^\s*\|(\d\d) (.+?)\s{2,}(?:< )?(.+?)(?:\s+>)?\s*\|$", section, re.M)
+    pictured = [(int(n), name.strip(), value.strip()) for n, name, value in rows]
+    with tempfile.TemporaryDirectory() as tmp:
+        shown = first_screen(tapsim, data, datetime.strptime(on.group(1), "%d %B %Y"), tmp)
+    expected = [(i + 1, name, value) for i, (name, value) in enumerate(shown)]
+    if pictured != expected:
+        return ["the first screen in \"Check that it works\" is %r; the menu shows %r" %
+                (pictured, expected)]
+    return []
+
+
 def main():
     install_in, source_dir, tapsim, version = sys.argv[1:5]
     with open(install_in, encoding="utf-8", errors="replace") as f:
         text = f.read().replace("@VERSION@", version)
     problems = check_layout(text) + check_messages(text, source_dir)
     problems += check_examples(text, tapsim, os.path.join(source_dir, "data"))
+    problems += check_first_screen(text, tapsim, os.path.join(source_dir, "data"))
     for p in problems:
         print("INSTALL check:", p)
     return 1 if problems else 0

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Uses the SDK as a plug-in author who has never seen our tree would.
 
-    stranger.py --source DIR --native-tree DIR [--mipsel-tree DIR]
+    stranger.py --source DIR --native-tree DIR [--mipsel-tree DIR] [--web-tree DIR]
 
 Packs the SDK with tools/make_sdk.sh, unpacks it into an empty temporary folder, copies
 examples/hello out of the unpacked SDK into another one, and builds it with nothing but the
@@ -14,6 +14,8 @@ SDK on CMake's path and a bare environment:
   saved, its golden pictures hold and are renewed on request, its German test finds the
   language file, and its own check waits for the run (a CTest fixture); a tapsim that cannot
   run is named as such; a font made with wyvex-mkufnt draws in tapsim;
+- with --web-tree (the Emscripten tree of make web), also Hello's web page: wyvex_add_web
+  builds it, and in headless Chromium it draws the screens tapsim draws of Hello;
 - with --mipsel-tree, also for the receiver with the SDK's toolchain file: the build links
   Hello.tap and passes the release check (only the listed host operations, only libc.so.0 and
   libdl.so.0, exact header records), and the checker run once more by hand agrees; the
@@ -454,6 +456,33 @@ def check_sdk_md(sdk):
         raise Failure("SDK.md: " + "; ".join(faults))
 
 
+def check_web(sdk, work, source):
+    """Hello's page from wyvex_add_web, and in a browser the screens tapsim draws."""
+    hello = os.path.join(work, "hello")
+    build = os.path.join(hello, "build")
+    run(["cmake", "--build", build, "--target", "Hello_web"], env=bare_env())
+    page = os.path.join(build, "Hello-web")
+    for f in ("index.html", "Hello.js", "Hello.wasm", "page.js", "data/files.txt",
+              "data/settings/Hello.lng", "data/DST.ini"):
+        if not os.path.isfile(os.path.join(page, f)):
+            raise Failure("Hello's page has no %s" % f)
+    with open(os.path.join(page, "index.html")) as f:
+        if PROGRAM_NAME not in f.read():
+            raise Failure("Hello's page does not name %s" % PROGRAM_NAME)
+    # The browser test runs with Debian's python3, which has Selenium.
+    r = subprocess.run(["/usr/bin/python3", os.path.join(source, "tests", "web", "web_test.py"),
+                        page, os.path.join(sdk, "bin", "tapsim"), "-", "plugin",
+                        "--plugin", os.path.join(build, "Hello.tap"),
+                        "--files", os.path.join(hello, "Hello.lng")],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=180)
+    sys.stdout.write(r.stdout)
+    if r.returncode not in (0, 77):
+        raise Failure("Hello's page in the browser")
+    print("web: Hello's page built with the SDK alone" +
+          (" (no browser here to load it)" if r.returncode == 77 else
+           "; in the browser it draws tapsim's screens"))
+
+
 def check_receiver(sdk, work):
     hello = os.path.join(work, "hello")
     build = os.path.join(hello, "build-receiver")
@@ -495,12 +524,16 @@ def main():
     p.add_argument("--source", required=True)
     p.add_argument("--native-tree", required=True)
     p.add_argument("--mipsel-tree", default="")
+    p.add_argument("--web-tree", default="", help="the Emscripten tree of make web")
     a = p.parse_args()
     work = tempfile.mkdtemp(prefix="wyvex-stranger-")
     try:
         dist = os.path.join(work, "dist")
+        if a.web_tree and not os.path.isfile(os.path.join(a.web_tree, "CMakeCache.txt")):
+            raise Failure("no web tree in %s: make web builds it" % a.web_tree)
         tarball = run([os.path.join(a.source, "tools", "make_sdk.sh"), a.native_tree,
-                       a.mipsel_tree, dist]).strip().splitlines()[-1]
+                       a.mipsel_tree, dist] + ([a.web_tree] if a.web_tree else [])
+                      ).strip().splitlines()[-1]
         empty = os.path.join(work, "sdk")
         os.mkdir(empty)
         sdk = unpack(tarball, empty)
@@ -508,6 +541,8 @@ def main():
         check_native(sdk, work, os.path.realpath(a.source))
         check_toggles(sdk, work)
         check_font(sdk, work)
+        if a.web_tree:
+            check_web(sdk, work, os.path.realpath(a.source))
         if a.mipsel_tree:
             check_receiver(sdk, work)
             check_toggles_receiver(sdk, work)

@@ -227,7 +227,8 @@ TEST_F(LangTest, CallersOpenFileSurvivesEveryOutcome)
 }
 
 // The shipped language file, as Python reads it, is what the loader loads for
-// each of its languages; the names fit their 31-byte slots.
+// each of its languages; every text English has is there, and the names and
+// the date's marks fit their 31-byte slots.
 TEST_F(LangTest, ShippedLanguageFileLoadsEveryLanguage)
 {
 	std::ifstream in(std::string(TEST_DATA_DIR) + "/Chronavel.lng", std::ios::binary);
@@ -239,13 +240,14 @@ TEST_F(LangTest, ShippedLanguageFileLoadsEveryLanguage)
 		if (t.language != current) {
 			current = t.language;
 			language(current);
-			ASSERT_EQ(LangLoadStrings("Chronavel.lng", 48, 0, "Chronavel"),
+			ASSERT_EQ(LangLoadStrings("Chronavel.lng", kLngCount, 0, "Chronavel"),
 			          INILOCATION_AtSettings);
 		}
 		SCOPED_TRACE(testing::Message() << "language " << t.language << " id " << t.id);
 		EXPECT_STREQ(LangGetString(t.id), t.text);
-		EXPECT_NE(t.text[0], '\0');
-		if (t.id >= 1 && t.id <= 27)
+		if (t.id < kLngRequiredTexts)
+			EXPECT_NE(t.text[0], '\0');
+		if ((t.id >= 1 && t.id <= 27) || t.id >= 48)
 			EXPECT_LE(std::strlen(t.text), 31u);
 	}
 }

@@ -1,0 +1,370 @@
+#!/usr/bin/python3
+"""The web page (make web) in a real browser: headless Chromium driven
+through Selenium and chromium-driver loads build/web/ from a server on the
+loopback address and gets real key events.
+
+  web_test.py WEB_DIR TAPSIM GOLDEN_DIR CASE [--shot FILE]
+  web_test.py WEB_DIR TAPSIM - plugin --plugin FILE.tap [--files FILE...]
+
+CASE screens: the canvas after the same keys is tapsim's golden picture (the
+              start, both questions, Recall after an edit, German) and
+              tapsim's own screen for Down Down Down Right, pixel for pixel;
+              G on a model with remote type 2 sends that remote's green key;
+              the drawn remote's keys do what the keyboard's do.
+CASE save:    Record and Ok save the DST.ini tapsim saves for the same keys
+              into the page's disk, the page's panel shows it, and a reload
+              of the page keeps it (the menu then shows tapsim's screen of the
+              saved disk); "fresh disk" lays out the demo disk again.
+CASE keymap:  ? shows the key map of the model's remote, which takes the keys
+              while shown (Esc or ? closes it); Exit and Ok end the
+              plug-in and the page says so; F5 starts it again; the language
+              picker gives the menu tapsim draws in that language.
+
+CASE hold:    Down held for a second repeats as a remote does (the screen of
+              that many Downs); without a time on the address the receiver's
+              clock is the browser's and runs.
+CASE plugin:  the page of another plug-in (the SDK's wyvex_add_web): its start and
+              Right give the screens tapsim draws of it.
+
+--shot writes the browser's picture of the page after Down Down Down Right.
+Runs with Debian's python3 (/usr/bin/python3), whose packages hold Selenium.
+Exits 77 (skipped) only when no browser can be started.
+"""
+import argparse
+import base64
+import contextlib
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+NOW = "2025-06-01 12:00"
+W, H = 720, 576
+START = []  # how long each page load took until the receiver ran, in ms
+
+
+class Failure(Exception):
+    pass
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+@contextlib.contextmanager
+def server(root):
+    handler = functools.partial(QuietHandler, directory=root)
+    srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=srv.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f"http://127.0.0.1:{srv.server_port}"
+    finally:
+        srv.shutdown()
+        srv.server_close()
+
+
+def browser(profile):
+    """Headless Chromium with its own profile folder (the page's storage)."""
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.options import Options
+        from selenium.webdriver.chrome.service import Service
+    except ImportError as e:
+        print(f"SKIP: no browser can be started here: Selenium is missing ({e}); "
+              "Debian: python3-selenium")
+        sys.exit(SKIP)
+    chromium = shutil.which("chromium")
+    driver = shutil.which("chromedriver")
+    if not chromium or not driver:
+        print("SKIP: no browser can be started here: chromium or chromedriver is missing; "
+              "Debian: chromium chromium-driver")
+        sys.exit(SKIP)
+    o = Options()
+    o.binary_location = chromium
+    for a in ("--headless=new", "--window-size=1400,1000", "--disable-gpu",
+              "--disable-dev-shm-usage", f"--user-data-dir={profile}"):
+        o.add_argument(a)
+    if os.geteuid() == 0:
+        o.add_argument("--no-sandbox")  # Chromium refuses root otherwise
+    try:
+        return webdriver.Chrome(service=Service(driver), options=o)
+    except Exception as e:  # no display libraries, a crash at start, ...
+        print(f"SKIP: no browser can be started here: {str(e).splitlines()[0]}")
+        sys.exit(SKIP)
+
+
+def open_page(d, url):
+    t = time.time()
+    d.get(url)
+    r = d.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "chronavel.ready.then(() => done('ok'));"
+        "setTimeout(() => done(document.getElementById('status').textContent), 20000);")
+    if r != "ok":
+        raise Failure(f"the page did not start: {r}")
+    START.append((time.time() - t) * 1000)
+
+
+def wait_restart(d, action):
+    """The page loads itself again for a new start of the plug-in."""
+    d.execute_script("window.beforeRestart = 1")
+    action()
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        try:
+            if d.execute_script("return window.beforeRestart === undefined && "
+                                "!!window.chronavel && chronavel.state.ready"):
+                return
+        except Exception:  # between the two pages
+            pass
+        time.sleep(0.05)
+    raise Failure("the page did not start again")
+
+
+def keys(d, *names):
+    """Real key events (the DevTools input of chromium-driver) on the page."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    chain = ActionChains(d)
+    for k in names:
+        chain.send_keys(getattr(Keys, k) if hasattr(Keys, k) else k)
+    chain.perform()
+    d.execute_script("return 0")  # the key events are handled by now
+
+
+def canvas_rgb(d):
+    data = d.execute_script(
+        "const c = document.getElementById('screen');"
+        "const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+        "let s = '';"
+        "for (let i = 0; i < px.length; i += 4)"
+        "  s += String.fromCharCode(px[i], px[i + 1], px[i + 2]);"
+        "return [c.width, c.height, btoa(s)];")
+    return data[0], data[1], base64.b64decode(data[2])
+
+
+def png_rgb(path):
+    raw = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "rgb:-"],
+                         capture_output=True, timeout=30, check=True).stdout
+    if len(raw) != W * H * 3:
+        raise Failure(f"{path}: not a {W} x {H} picture")
+    return raw
+
+
+def same_screen(d, png, what):
+    w, h, got = canvas_rgb(d)
+    if (w, h) != (W, H):
+        raise Failure(f"{what}: the canvas is {w} x {h}")
+    want = png_rgb(png)
+    if got != want:
+        diff = sum(1 for i in range(0, len(got), 3) if got[i:i + 3] != want[i:i + 3])
+        raise Failure(f"{what}: {diff} pixels of the canvas differ from {png}")
+
+
+def tapsim(exe, tmp, name, args):
+    """tapsim's screen and disk after the same keys on a fresh demo disk."""
+    disk = os.path.join(tmp, name + "-disk")
+    png = os.path.join(tmp, name + ".png")
+    p = subprocess.run([exe, "--disk", disk, "--now", NOW, "--png", png] + args,
+                       capture_output=True, text=True, timeout=60)
+    if p.returncode != 0:
+        raise Failure(f"tapsim {' '.join(args)} exited {p.returncode}: {p.stderr}")
+    return png, disk
+
+
+def page_file(d, name):
+    return d.execute_script(f"return chronavel.readFile(chronavel.settings + '/{name}')")
+
+
+def state(d):
+    return d.execute_script("return document.getElementById('status').textContent")
+
+
+def url(base, **q):
+    query = "&".join(f"{k}={v}" for k, v in {"now": NOW.replace(" ", "T"), **q}.items())
+    return f"{base}/index.html?{query}"
+
+
+def case_screens(d, base, exe, golden, tmp, shot):
+    open_page(d, url(base))
+    same_screen(d, os.path.join(golden, "menu.png"), "start")
+    keys(d, "DOWN", "DOWN", "DOWN", "RIGHT")
+    png, _ = tapsim(exe, tmp, "edit", ["--keys", "Down Down Down Right"])
+    same_screen(d, png, "Down Down Down Right")
+    if shot:
+        d.save_screenshot(shot)
+    keys(d, "l")  # Recall
+    same_screen(d, os.path.join(golden, "reloaded.png"), "Down Down Down Right Recall")
+    keys(d, "r")  # Record
+    same_screen(d, os.path.join(golden, "save-question.png"), "Record")
+    keys(d, "ESCAPE")
+    # The drawn remote: its Exit key asks the exit question.
+    open_page(d, url(base))
+    d.find_element("css selector", "#remote button.Exit").click()
+    same_screen(d, os.path.join(golden, "exit-question.png"), "the remote's Exit")
+    open_page(d, url(base, language=2))
+    same_screen(d, os.path.join(golden, "menu-de.png"), "German")
+    # A model whose remote sends other codes: G is its green key.
+    open_page(d, url(base, model=0x5A04, language=0))
+    keys(d, "g")
+    png, _ = tapsim(exe, tmp, "remote2", ["--model", "0x5A04", "--keys", "Green"])
+    same_screen(d, png, "G on remote type 2")
+
+
+def case_save(d, base, exe, golden, tmp, shot):
+    open_page(d, url(base))
+    before = page_file(d, "DST.ini")
+    keys(d, "DOWN", "DOWN", "DOWN", "RIGHT", "r", "ENTER")
+    _, disk = tapsim(exe, tmp, "save", ["--keys", "Down Down Down Right Record Ok"])
+    with open(os.path.join(disk, "ProgramFiles/Settings/DST.ini"), newline="") as f:
+        saved = f.read()
+    if saved == before:
+        raise Failure("tapsim's save changed nothing: the case proves nothing")
+    got = page_file(d, "DST.ini")
+    if got != saved:
+        raise Failure(f"the page's disk holds\n{got}\nnot tapsim's\n{saved}")
+    if d.find_element("id", "file").text.splitlines() != saved.splitlines():
+        raise Failure("the panel does not show the saved DST.ini")
+    if state(d) != "ended":
+        raise Failure(f"after the save the plug-in should have ended, the page says {state(d)}")
+    d.execute_async_script("chronavel.flush().then(arguments[arguments.length - 1])")
+    open_page(d, url(base))
+    if page_file(d, "DST.ini") != saved:
+        raise Failure("a reload of the page lost the saved DST.ini")
+    # tapsim started again on the disk it saved.
+    restart, _ = tapsim(exe, tmp, "save", [])
+    same_screen(d, restart, "the menu after the reload")
+    wait_restart(d, d.find_element("id", "fresh").click)
+    with open(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(golden))), "data", "DST.ini"), newline="") as f:
+        demo = f.read()
+    if page_file(d, "DST.ini") != demo:
+        raise Failure("the fresh disk does not hold the demo disk's DST.ini")
+    same_screen(d, os.path.join(golden, "menu.png"), "the fresh disk's menu")
+    open_page(d, url(base))
+    if page_file(d, "DST.ini") != demo:
+        raise Failure("a reload after the fresh disk brought the saved DST.ini back")
+
+
+def case_keymap(d, base, exe, golden, tmp, shot):
+    open_page(d, url(base, model=0x5A04))
+    keys(d, "?")
+    text = d.find_element("id", "keymap").text
+    if not d.find_element("id", "keymap").is_displayed() or "remote type 2" not in text:
+        raise Failure(f"? shows no key map of remote type 2: {text!r}")
+    for line in ("Green", "F2, G", "Record"):
+        if line not in text:
+            raise Failure(f"the key map lacks {line!r}:\n{text}")
+    # While shown the key map takes the keys: Down does not reach the plug-in
+    # and Esc closes the list instead of asking the exit question.
+    start, _ = tapsim(exe, tmp, "start2", ["--model", "0x5A04"])
+    keys(d, "DOWN", "ESCAPE")
+    if d.find_element("id", "keymap").is_displayed():
+        raise Failure("Esc leaves the key map shown")
+    same_screen(d, start, "Down and Esc while the key map was shown")
+    keys(d, "?", "?")
+    if d.find_element("id", "keymap").is_displayed():
+        raise Failure("a second ? leaves the key map shown")
+    keys(d, "ESCAPE", "ENTER")
+    if state(d) != "ended" or d.find_element("id", "banner").text != "plug-in ended":
+        raise Failure(f"Exit and Ok: the page says {state(d)!r}")
+    # F5 starts the plug-in again; the picker's language is the receiver's.
+    wait_restart(d, lambda: keys(d, "F5"))
+    if state(d) != "running":
+        raise Failure(f"F5 did not start the plug-in again: {state(d)!r}")
+    from selenium.webdriver.support.ui import Select
+    wait_restart(d, lambda: Select(d.find_element("id", "language")).select_by_value("2"))
+    png, _ = tapsim(exe, tmp, "german2", ["--model", "0x5A04", "--language", "2"])
+    same_screen(d, png, "German from the picker")
+
+
+def case_hold(d, base, exe, golden, tmp, shot):
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    open_page(d, url(base))
+    ActionChains(d).key_down(Keys.DOWN).pause(1.0).key_up(Keys.DOWN).perform()
+    # Once, again after half a second, then every 120 ms: about five in a
+    # second, the screen of that many Downs.
+    for n in range(2, 10):
+        png, _ = tapsim(exe, tmp, f"down{n}", ["--keys", " ".join(["Down"] * n)])
+        try:
+            same_screen(d, png, "Down held")
+            break
+        except Failure:
+            continue
+    else:
+        raise Failure("Down held for a second is not the screen of 2 to 9 Downs")
+    if n < 3:
+        raise Failure(f"Down held for a second repeated only {n - 1} time")
+    print(f"Down held for a second: the screen of {n} Downs")
+    # Without a time on the address the clock is the browser's and runs.
+    open_page(d, f"{base}/index.html")
+    first = d.find_element("id", "clock").text
+    page_now = d.execute_script(
+        "const t = new Date(); return [t.getFullYear(), t.getMonth() + 1, t.getDate()];")
+    if first[:10] != "%04d-%02d-%02d" % tuple(page_now):
+        raise Failure(f"the receiver's clock {first} is not the browser's day {page_now}")
+    time.sleep(1.5)
+    if d.find_element("id", "clock").text == first:
+        raise Failure(f"the receiver's clock stands at {first}")
+
+
+def case_plugin(d, base, exe, golden, tmp, shot, plugin=None, files=()):
+    """Another plug-in's page (wyvex_add_web): its start and Right are the
+    screens tapsim draws of that plug-in on the demo disk with its files."""
+    install = [a for f in files for a in ("--install", f)]
+    shots = [tapsim(exe, tmp, name, install + args + [plugin])[0]
+             for name, args in (("start", []), ("right", ["--keys", "Right"]))]
+    open_page(d, url(base))
+    same_screen(d, shots[0], "the start")
+    keys(d, "RIGHT")
+    same_screen(d, shots[1], "Right")
+
+
+CASES = {"screens": case_screens, "save": case_save, "keymap": case_keymap,
+         "hold": case_hold, "plugin": case_plugin}
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    p.add_argument("web")
+    p.add_argument("tapsim")
+    p.add_argument("golden")
+    p.add_argument("case", choices=sorted(CASES))
+    p.add_argument("--shot")
+    p.add_argument("--plugin", help="plugin: the plug-in file the page was built from")
+    p.add_argument("--files", nargs="*", default=[], help="plugin: its files for the disk")
+    a = p.parse_args()
+    web, exe, golden, case = a.web, a.tapsim, a.golden, a.case
+    shot = a.shot and os.path.abspath(a.shot)
+    extra = {"plugin": os.path.abspath(a.plugin), "files": a.files} if case == "plugin" else {}
+    if not os.path.isfile(os.path.join(web, "index.html")):
+        print(f"{web}/index.html is missing: make web builds the page")
+        return 1
+    if not shutil.which("convert"):
+        print("convert (Debian: imagemagick) is missing")
+        return 1
+    with tempfile.TemporaryDirectory() as tmp:
+        d = browser(os.path.join(tmp, "profile"))
+        try:
+            with server(web) as base:
+                CASES[case](d, base, exe, golden, tmp, shot, **extra)
+        except Failure as e:
+            print(f"FAIL: {e}")
+            return 1
+        finally:
+            d.quit()
+    print(f"web {case}: passed; the page ran after " +
+          ", ".join(f"{ms:.0f}" for ms in START) + " ms")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
