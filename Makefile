@@ -116,7 +116,7 @@ test-asan: asan
 
 # Every tree runs even when an earlier one fails; the closing lines count
 # them all.
-test: native mipsel asan
+test: native web mipsel asan
 	@rm -f $(BUILD)/$(JUNIT) $(CROSS)/$(JUNIT) $(ASAN)/$(JUNIT); rc=0; \
 	$(CTEST) $(BUILD) || rc=1; \
 	$(CTEST) $(CROSS) || rc=1; \
