@@ -24,6 +24,7 @@ static int JudgeStart(const char *head, dword n)
  * call, no memory) is unreadable, not torn: the journal may be whole. */
 static int JudgeOpen(TapFile *file, char *head, char **text, dword *length)
 {
+	char expect[INI_JOURNAL_HEADER];
 	dword total = TAP_Hdd_Flen(file), n;
 	dword first = total < INI_JOURNAL_HEADER ? total : INI_JOURNAL_HEADER;
 	char *block;
@@ -50,8 +51,8 @@ static int JudgeOpen(TapFile *file, char *head, char **text, dword *length)
 	block[n] = '\0';
 	/* The texts a save writes end at their NUL: one inside is a torn or
 	 * garbled journal, and reading it as text would lose what follows. */
-	if (memchr(block, 0, n) || INIChecksum(INIChecksum(0, head, INI_JOURNAL_CRC_AT), block,
-	                                       n) != INIGet32(head + INI_JOURNAL_CRC_AT)) {
+	INIJournalHeader(expect, block, n);
+	if (memchr(block, 0, n) || memcmp(head, expect, INI_JOURNAL_HEADER) != 0) {
 		TAP_MemFree(block);
 		return INIJOURNAL_Dropped;
 	}
