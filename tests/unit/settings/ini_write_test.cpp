@@ -24,6 +24,14 @@ void useBlock(dword size, const std::string &text)
 	BufferSize = size;
 }
 
+// The log holds the one line, and nothing else.
+void expectOnlyLogLine(const std::optional<std::string> &log, const char *line)
+{
+	ASSERT_TRUE(log);
+	EXPECT_EQ(std::count(log->begin(), log->end(), '\n'), 1) << *log;
+	EXPECT_NE(log->find(line), std::string::npos) << *log;
+}
+
 } // namespace
 
 TEST_F(DiskTest, SetReplacesInPlaceAndAppendsInOrder)
@@ -395,12 +403,8 @@ TEST_F(DiskTest, AJournalThatCannotBeFinishedIsReadInsteadOfTheFile)
 		EXPECT_EQ(get(path + ".new"), kJournalUnitPending);
 		EXPECT_FALSE(exists(path)) << "a file cut short is not left for other readers";
 	}
-	auto log = get("/ProgramFiles/Settings/Wyvex.log");
-	ASSERT_TRUE(log);
-	EXPECT_EQ(std::count(log->begin(), log->end(), '\n'), 1) << *log;
-	EXPECT_NE(log->find("INIOpenFile: x.ini is read from the journal of a save cut short"),
-	          std::string::npos)
-	        << *log;
+	expectOnlyLogLine(get("/ProgramFiles/Settings/Wyvex.log"),
+	                  "INIOpenFile: x.ini is read from the journal of a save cut short");
 
 	sim::failFileOp(sim::FileOp::Write, 1);
 	ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
@@ -410,7 +414,8 @@ TEST_F(DiskTest, AJournalThatCannotBeFinishedIsReadInsteadOfTheFile)
 	EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
 	sim::failFileOp(sim::FileOp::Write, 0);
 	INICloseFile();
-	log = get("/ProgramFiles/Settings/Wyvex.log");
+	auto log = get("/ProgramFiles/Settings/Wyvex.log");
+	ASSERT_TRUE(log);
 	EXPECT_NE(log->find("INISaveFile: an earlier save of x.ini cannot be finished; not saved"),
 	          std::string::npos)
 	        << *log;
@@ -486,12 +491,8 @@ TEST_F(DiskTest, JournalsThatDoNotProveThemselvesAreRefused)
 			continue;
 		EXPECT_EQ(get(path), file);
 		EXPECT_EQ(get(path + ".new"), c.journal);
-		auto log = get("/ProgramFiles/Settings/Wyvex.log");
-		ASSERT_TRUE(log);
-		EXPECT_EQ(std::count(log->begin(), log->end(), '\n'), 1) << *log;
-		EXPECT_NE(log->find("INISaveFile: x.ini.new is in the way; x.ini not saved"),
-		          std::string::npos)
-		        << *log;
+		expectOnlyLogLine(get("/ProgramFiles/Settings/Wyvex.log"),
+		                  "INISaveFile: x.ini.new is in the way; x.ini not saved");
 	}
 
 	// Only a journal that is not whole: the file is not there, and the
