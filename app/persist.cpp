@@ -34,19 +34,26 @@ static void bound(byte *field, byte highest)
 		*field = highest;
 }
 
+/* The fields of a rule in their stored order, each with its range. */
+static const byte RuleLowest[5] = {1, 0, 1, 0, 0};
+static const byte RuleHighest[5] = {5, 6, 12, 23, 59};
+
+static void boundRule(byte *ord, byte *day, byte *month, byte *hour, byte *min)
+{
+	byte *const fields[5] = {ord, day, month, hour, min};
+	int i;
+
+	for (i = 0; i < 5; i++)
+		bound(fields[i], RuleHighest[i]);
+}
+
 static void applyBounds(void)
 {
 	bound(&currentMode, 2);
-	bound(&currentStartOrd, 5);
-	bound(&currentStartDay, 6);
-	bound(&currentStartMonth, 12);
-	bound(&currentStartHour, 23);
-	bound(&currentStartMin, 59);
-	bound(&currentEndOrd, 5);
-	bound(&currentEndDay, 6);
-	bound(&currentEndMonth, 12);
-	bound(&currentEndHour, 23);
-	bound(&currentEndMin, 59);
+	boundRule(&currentStartOrd, &currentStartDay, &currentStartMonth, &currentStartHour,
+	          &currentStartMin);
+	boundRule(&currentEndOrd, &currentEndDay, &currentEndMonth, &currentEndHour,
+	          &currentEndMin);
 }
 
 /* Parsing stops at the first mismatch: the fields after it keep their
@@ -74,8 +81,6 @@ static void readMode(char *text)
 }
 
 static const char RuleSeparators[5] = {',', ',', ',', ':', '\0'};
-static const byte RuleLowest[5] = {1, 0, 1, 0, 0};
-static const byte RuleHighest[5] = {5, 6, 12, 23, 59};
 
 static int isBlank(char c)
 {
