@@ -65,7 +65,8 @@ static void readRule(const char *key, const char *defaultText, char *text, byte 
 	libcSscanf(text, RULE_READ, ord, day, month, hour, min);
 }
 
-static void readMode(char *text)
+/* 0 when the word names no mode: Firmware is used then. */
+static int readMode(char *text)
 {
 	char word[RULE_TEXT];
 
@@ -78,6 +79,9 @@ static void readMode(char *text)
 	 * word, so a file holding it was written by hand and means Manual. */
 	else if (!strcmp(word, "manual") || !strcmp(word, "user defined"))
 		currentMode = 2;
+	else
+		return !strcmp(word, "firmware");
+	return 1;
 }
 
 static const char RuleSeparators[5] = {',', ',', ',', ':', '\0'};
@@ -140,23 +144,10 @@ static void reportRule(const char *key, const char *text, byte ord, byte day, by
 		                    key, text, used);
 }
 
-static void reportMode(const char *text)
-{
-	char word[RULE_TEXT];
-
-	strcpy(word, text);
-	LowerCase(word);
-	if (currentMode == 0 && strcmp(word, "firmware"))
-		LogEntryWyvexPrintf(0,
-		                    "DST.ini: DefaultRule \"%s\" is not Firmware, Europe or "
-		                    "Manual; Firmware is used",
-		                    text);
-}
-
 void loadINISettings(void)
 {
 	char mode[RULE_TEXT], start[RULE_TEXT], end[RULE_TEXT];
-	int found;
+	int found, modeKnown = 1;
 
 	setDefaults();
 	HDD_TAP_PushDir();
@@ -169,7 +160,7 @@ void loadINISettings(void)
 		         &currentStartMonth, &currentStartHour, &currentStartMin);
 		readRule("DSTEndRule", END_DEFAULT, end, &currentEndOrd, &currentEndDay,
 		         &currentEndMonth, &currentEndHour, &currentEndMin);
-		readMode(mode);
+		modeKnown = readMode(mode);
 	}
 	INICloseFile();
 	HDD_TAP_PopDir();
@@ -177,7 +168,12 @@ void loadINISettings(void)
 	/* What the owner wrote and what is used instead, once the bounds are
 	 * applied: the log names what the menu then shows. */
 	if (found) {
-		reportMode(mode);
+		if (!modeKnown)
+			LogEntryWyvexPrintf(
+			        0,
+			        "DST.ini: DefaultRule \"%s\" is not Firmware, Europe or "
+			        "Manual; Firmware is used",
+			        mode);
 		reportRule("DSTStartRule", start, currentStartOrd, currentStartDay,
 		           currentStartMonth, currentStartHour, currentStartMin);
 		reportRule("DSTEndRule", end, currentEndOrd, currentEndDay, currentEndMonth,
