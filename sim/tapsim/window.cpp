@@ -278,8 +278,6 @@ void readModel(Window *win)
 void drawOverlay(Picture *pic)
 {
 	std::vector<std::string> lines = keyMapLines(w->remote);
-	lines.insert(lines.begin(), {"Keys on remote type " + std::to_string(w->remote), ""});
-	lines.insert(lines.end(), {"", "Esc, ? or H: close this list"});
 	constexpr int k = 2, lineH = 19, gapH = 8, pad = 12;
 	int width = 0, height = 0;
 	for (const std::string &l : lines) {
