@@ -442,22 +442,14 @@ std::string finalRecord(int mainResult, long events, const std::vector<std::stri
 	_exit(0);
 }
 
-int opIndex(sim::FileOp op)
-{
-	for (int i = 0; i < kFileOpKinds; i++)
-		if (kFileOps[i] == op)
-			return i;
-	return 0;
-}
-
 // After a reset: each fault of the run that has not come yet.
 void armFaults(const Options &o)
 {
 	if (o.failAlloc > before.alloc)
 		sim::failAlloc(int(o.failAlloc - before.alloc));
 	for (const FileFault &f : o.failFile)
-		if (f.nth > before.op[opIndex(f.op)])
-			sim::failFileOp(f.op, f.nth - before.op[opIndex(f.op)]);
+		if (f.nth > before.op[fileOpIndex(f.op)])
+			sim::failFileOp(f.op, f.nth - before.op[fileOpIndex(f.op)]);
 	if (o.powerCut > before.file)
 		sim::setPowerCut(o.powerCut - before.file, onPowerCut, nullptr);
 }

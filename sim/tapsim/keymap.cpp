@@ -90,7 +90,7 @@ const std::vector<Binding> &keyMap()
 
 std::vector<std::string> keyMapLines(uint32_t remoteType)
 {
-	std::vector<std::string> lines;
+	std::vector<std::string> lines = {"Keys on remote type " + std::to_string(remoteType), ""};
 	std::vector<std::string> listed;
 	const Binding *last = nullptr;
 	for (const Binding &b : kMap) {
@@ -119,6 +119,8 @@ std::vector<std::string> keyMapLines(uint32_t remoteType)
 		              keysOf(b.remote).c_str(), codeOnRemote(code, remoteType));
 		lines.push_back(line);
 	}
+	lines.push_back("");
+	lines.push_back("Esc, ? or H: close this list");
 	return lines;
 }
 

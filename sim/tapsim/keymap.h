@@ -33,9 +33,9 @@ struct Binding {
 const Binding *bindingOf(SDL_Keycode sym, Uint16 mod);
 // The whole map, in the order the overlay lists it.
 const std::vector<Binding> &keyMap();
-// The overlay's lines: each remote key with its keyboard keys and the code it
-// sends on a remote of that type, then the window's own keys; an empty line
-// separates two groups.
+// The overlay's lines: a heading, each remote key with its keyboard keys and
+// the code it sends on a remote of that type, then the window's own keys and
+// last how the list is closed; an empty line separates two groups.
 std::vector<std::string> keyMapLines(uint32_t remoteType);
 
 } // namespace tapsim

@@ -57,6 +57,14 @@ const sim::FileOp kFileOps[kFileOpKinds] = {
         sim::FileOp::Seek,   sim::FileOp::Len,    sim::FileOp::Exist,
         sim::FileOp::Delete, sim::FileOp::Create, sim::FileOp::ChangeDir};
 
+int fileOpIndex(sim::FileOp op)
+{
+	for (int i = 0; i < kFileOpKinds; i++)
+		if (kFileOps[i] == op)
+			return i;
+	return 0;
+}
+
 namespace
 {
 
@@ -318,7 +326,7 @@ FileFault fileFault(const std::string &v)
 {
 	size_t colon = v.find(':');
 	std::string op = v.substr(0, colon);
-	for (size_t i = 0; i < sizeof kFileOps / sizeof kFileOps[0]; i++)
+	for (int i = 0; i < kFileOpKinds; i++)
 		if (colon != std::string::npos && op == kFileOpNames[i])
 			return {kFileOps[i], int(number("--fail " + op, v.substr(colon + 1), false,
 			                                1, 1000000000))};
@@ -397,10 +405,8 @@ std::string replayCommand(const Options &o)
 	if (o.failAlloc)
 		add("--fail-alloc", std::to_string(o.failAlloc));
 	for (const FileFault &f : o.failFile)
-		for (size_t i = 0; i < sizeof kFileOps / sizeof kFileOps[0]; i++)
-			if (kFileOps[i] == f.op)
-				add("--fail",
-				    std::string(kFileOpNames[i]) + ":" + std::to_string(f.nth));
+		add("--fail",
+		    std::string(kFileOpNames[fileOpIndex(f.op)]) + ":" + std::to_string(f.nth));
 	if (o.powerCut)
 		add("--power-cut", std::to_string(o.powerCut));
 	if (o.timeoutMs != Options().timeoutMs)

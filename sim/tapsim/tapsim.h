@@ -40,6 +40,8 @@ struct Step {
 constexpr int kFileOpKinds = 9;
 extern const char *const kFileOpNames[kFileOpKinds];
 extern const sim::FileOp kFileOps[kFileOpKinds];
+// Where op is in those two tables.
+int fileOpIndex(sim::FileOp op);
 
 struct FileFault {
 	sim::FileOp op;

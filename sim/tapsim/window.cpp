@@ -179,8 +179,8 @@ void closeView(View *v)
 	SDL_Quit();
 }
 
-// The picture scaled into the TV frame, with a hint below it, on the screen.
-void showPicture(View *v, const Picture &pic, const std::string &hint)
+// The picture scaled into the TV frame, with a hint below it.
+void framePicture(View *v, const Picture &pic, const std::string &hint)
 {
 	int s = v->scale, fw = v->frame->w, fh = v->frame->h;
 	Picture out{fw, fh, std::vector<uint32_t>(size_t(fw) * fh, kBezel)};
@@ -204,6 +204,11 @@ void showPicture(View *v, const Picture &pic, const std::string &hint)
 		}
 	drawText(&out, ox, oy + pic.h * s + (kMargin * s - sim::kFontH * s) / 2, hint, kHint, s);
 	std::memcpy(v->frame->pixels, out.px.data(), out.px.size() * 4);
+}
+
+// The frame on the screen.
+void showFrame(View *v)
+{
 	SDL_Surface *screen = SDL_GetWindowSurface(v->win);
 	if (screen) {
 		SDL_BlitSurface(v->frame, nullptr, screen, nullptr);
@@ -278,8 +283,6 @@ void readModel(Window *win)
 void drawOverlay(Picture *pic)
 {
 	std::vector<std::string> lines = keyMapLines(w->remote);
-	lines.insert(lines.begin(), {"Keys on remote type " + std::to_string(w->remote), ""});
-	lines.insert(lines.end(), {"", "Esc, ? or H: close this list"});
 	constexpr int k = 2, lineH = 19, gapH = 8, pad = 12;
 	int width = 0, height = 0;
 	for (const std::string &l : lines) {
@@ -321,7 +324,8 @@ void render()
 		drawBanner(&pic, w->banner);
 	if (w->help)
 		drawOverlay(&pic);
-	showPicture(&w->view, pic, "? or H: the keys");
+	framePicture(&w->view, pic, "? or H: the keys");
+	showFrame(&w->view);
 	w->lastSync = sim::syncCount();
 	w->dirty = false;
 }
@@ -687,9 +691,10 @@ bool windowShowFault(const Options &o, const std::vector<std::string> &lines)
 	                     "Esc or closing the window ends tapsim\n");
 	// Enter is the remote's OK, most likely the key that just brought the
 	// plug-in down: only Esc, Ctrl+Q or the window's close end the screen.
+	framePicture(&v, pic, "F5: start anew   Esc: end");
 	bool restart = false;
 	for (bool done = false; !done;) {
-		showPicture(&v, pic, "F5: start anew   Esc: end");
+		showFrame(&v);
 		SDL_Event e;
 		if (!SDL_WaitEventTimeout(&e, 500))
 			continue;

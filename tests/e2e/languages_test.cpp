@@ -76,18 +76,8 @@ class Languages : public Session, public ::testing::WithParamInterface<int>
 	// text: its ink.
 	static Box ink(const sim::Region *r, int x0, int y0, int x1, int y1, const Under &under)
 	{
-		int minX = x1, maxX = -1, minY = y1, maxY = -1;
-		for (int y = std::max(0, y0); y < std::min(y1, r->h); y++)
-			for (int x = std::max(0, x0); x < std::min(x1, r->w); x++)
-				if (r->at(x, y) != under(x, y)) {
-					minX = std::min(minX, x);
-					maxX = std::max(maxX, x);
-					minY = std::min(minY, y);
-					maxY = std::max(maxY, y);
-				}
-		if (maxX < 0)
-			return {};
-		return {minX, minY, maxX - minX + 1, maxY - minY + 1};
+		return boundingBox(r, x0, y0, x1, y1,
+		                   [&](int x, int y) { return r->at(x, y) != under(x, y); });
 	}
 
 	// The width of the text's ink drawn alone, with the whole screen's

@@ -151,15 +151,17 @@ inline std::ostream &operator<<(std::ostream &os, const Box &b)
 
 using Under = std::function<uint32_t(int x, int y)>;
 
-inline Box inkBox(const sim::Region *r, uint32_t color, int x0, int y0, int x1, int y1,
-                  const Under &under = {})
+// The bounding box of the pixels of x0..x1, y0..y1 (inside the region) that
+// are ink.
+inline Box boundingBox(const sim::Region *r, int x0, int y0, int x1, int y1,
+                       const std::function<bool(int x, int y)> &isInk)
 {
 	int minX = x1, minY = y1, maxX = -1, maxY = -1;
 	if (!r)
 		return {};
 	for (int y = std::max(0, y0); y < std::min(y1, r->h); y++)
 		for (int x = std::max(0, x0); x < std::min(x1, r->w); x++)
-			if (r->at(x, y) == color && !(under && under(x, y) == color)) {
+			if (isInk(x, y)) {
 				minX = std::min(minX, x);
 				maxX = std::max(maxX, x);
 				minY = std::min(minY, y);
@@ -168,6 +170,14 @@ inline Box inkBox(const sim::Region *r, uint32_t color, int x0, int y0, int x1, 
 	if (maxX < 0)
 		return {};
 	return {minX, minY, maxX - minX + 1, maxY - minY + 1};
+}
+
+inline Box inkBox(const sim::Region *r, uint32_t color, int x0, int y0, int x1, int y1,
+                  const Under &under = {})
+{
+	return boundingBox(r, x0, y0, x1, y1, [&](int x, int y) {
+		return r->at(x, y) == color && !(under && under(x, y) == color);
+	});
 }
 
 // Pixels of a w x h block of a region, row by row.

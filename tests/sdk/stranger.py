@@ -58,6 +58,15 @@ def bare_env():
     return {k: v for k, v in os.environ.items() if k in keep}
 
 
+def configure_receiver(sdk, source):
+    """The build folder of source configured for the receiver with the SDK's toolchain file."""
+    build = os.path.join(source, "build-receiver")
+    toolchain = os.path.join(sdk, "lib", "cmake", "Wyvex", "WyvexToolchain-mipsel.cmake")
+    run(["cmake", "-S", source, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk,
+         "-DCMAKE_TOOLCHAIN_FILE=" + toolchain], env=bare_env())
+    return build
+
+
 def png_pixels(path):
     """(width, height, rows of RGB(A) byte strings) of an 8-bit RGB or RGBA PNG."""
     with open(path, "rb") as f:
@@ -391,12 +400,8 @@ def check_font(sdk, work):
 
 
 def check_toggles_receiver(sdk, work):
-    toggles = os.path.join(work, "toggles")
-    build = os.path.join(toggles, "build-receiver")
-    toolchain = os.path.join(sdk, "lib", "cmake", "Wyvex", "WyvexToolchain-mipsel.cmake")
+    build = configure_receiver(sdk, os.path.join(work, "toggles"))
     env = bare_env()
-    run(["cmake", "-S", toggles, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk,
-         "-DCMAKE_TOOLCHAIN_FILE=" + toolchain], env=env)
     run(["cmake", "--build", build], env=env)
     out = run(["ctest", "--test-dir", build, "--output-on-failure", "-V"], env=env)
     if "qemu-mipsel" not in out or "100% tests passed, 0 tests failed out of 3" not in out:
@@ -485,11 +490,8 @@ def check_web(sdk, work, source):
 
 def check_receiver(sdk, work):
     hello = os.path.join(work, "hello")
-    build = os.path.join(hello, "build-receiver")
-    toolchain = os.path.join(sdk, "lib", "cmake", "Wyvex", "WyvexToolchain-mipsel.cmake")
+    build = configure_receiver(sdk, hello)
     env = bare_env()
-    run(["cmake", "-S", hello, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk,
-         "-DCMAKE_TOOLCHAIN_FILE=" + toolchain], env=env)
     out = run(["cmake", "--build", build], env=env)
     if "Hello.tap: OK" not in out:
         raise Failure("the receiver build did not pass the release check")
@@ -507,9 +509,7 @@ def check_receiver(sdk, work):
     shutil.copytree(hello, broken, ignore=shutil.ignore_patterns("build*"))
     with open(os.path.join(broken, "Hello.cpp"), "a") as f:
         f.write('\nextern "C" int *hello_block(void)\n{\n\treturn new int[4];\n}\n')
-    build = os.path.join(broken, "build-receiver")
-    run(["cmake", "-S", broken, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk,
-         "-DCMAKE_TOOLCHAIN_FILE=" + toolchain], env=env)
+    build = configure_receiver(sdk, broken)
     r = subprocess.run(["cmake", "--build", build], env=env, stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, text=True)
     if r.returncode == 0 or "undefined _Znaj is not an allowed" not in r.stdout:

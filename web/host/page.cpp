@@ -275,9 +275,10 @@ EMSCRIPTEN_KEEPALIVE const char *web_console()
 // The key map as tapsim's window lists it, for this model's remote.
 EMSCRIPTEN_KEEPALIVE const char *web_keymap()
 {
-	std::string out = "Keys on remote type " + std::to_string(page.remote) + "\n\n";
-	for (const std::string &line : tapsim::keyMapLines(page.remote))
-		out += line + "\n";
+	std::vector<std::string> lines = tapsim::keyMapLines(page.remote);
+	std::string out;
+	for (size_t i = 0; i < lines.size(); i++)
+		out += (i ? "\n" : "") + lines[i];
 	return hand(out);
 }
 

@@ -202,7 +202,7 @@
 
   function toggleHelp() {
     const pre = $('keymap');
-    pre.textContent = api.keymap() + '\nEsc, ? or H: close this list';
+    pre.textContent = api.keymap();
     pre.hidden = !pre.hidden;
     state.held = null;
   }
