@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "benchdisk.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 class DiskTest : public ::testing::Test
 {
