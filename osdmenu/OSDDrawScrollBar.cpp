@@ -4,9 +4,9 @@ void OSDDrawScrollBar(void)
 {
 	OSDMenuPainted.knob = OSDScrollKnob();
 	if (!OSDMenuPainted.knob) {
-		TAP_Osd_PutGd(OSDRgn, 662, 95, &_ScrollBarInvisible_Gd, 0);
+		TAP_Osd_PutGd(OSDRgn, OSD_SCROLLBAR_X, OSD_SCROLLBAR_Y, &_ScrollBarInvisible_Gd, 0);
 		return;
 	}
-	TAP_Osd_PutGd(OSDRgn, 662, 95, &_ScrollBarVisible_Gd, 0);
-	TAP_Osd_PutGd(OSDRgn, 663, OSDMenuPainted.knob, &_ScrollBarKnob_Gd, 0);
+	TAP_Osd_PutGd(OSDRgn, OSD_SCROLLBAR_X, OSD_SCROLLBAR_Y, &_ScrollBarVisible_Gd, 0);
+	TAP_Osd_PutGd(OSDRgn, OSD_KNOB_X, OSDMenuPainted.knob, &_ScrollBarKnob_Gd, 0);
 }
