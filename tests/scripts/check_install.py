@@ -12,11 +12,16 @@
 - The first screen pictured in "Check that it works" is the menu the simulated receiver
   shows with the example DST.ini on the date named there: each line's number, name and
   value, in English.
+- The command INSTALL gives for listing the models of a FirmwareTMS.dat, run on a folder
+  that holds only a copy of the demo disk's, lists each model of that file (number, name,
+  system type, remote type) as its records hold them, read here by the table's layout.
 """
 import glob
 import json
 import os
 import re
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -194,6 +199,40 @@ def check_first_screen(text, tapsim, data):
     return []
 
 
+def table_models(path):
+    """(model number, name, system type, remote type) of each record of a model table."""
+    with open(path, "rb") as f:
+        b = f.read()
+    count = struct.unpack_from("<I", b, 12)[0]
+    models = []
+    for i in range(count):
+        at = 20 + 348 * i
+        name = b[at + 2:at + 66].split(b"\0")[0].decode("latin-1")
+        models.append((struct.unpack_from("<H", b, at)[0], name,
+                       struct.unpack_from("<I", b, at + 292)[0],
+                       struct.unpack_from("<I", b, at + 320)[0]))
+    return models
+
+
+def check_model_list(text, tapsim, data):
+    command = re.search(r'"(\S*tapsim --data FOLDER --list-models)"', re.sub(r"\s+", " ", text))
+    if not command:
+        return ["INSTALL gives no \"tapsim --data FOLDER --list-models\" command"]
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(os.path.join(data, "FirmwareTMS.dat"), folder)
+        args = [tapsim] + command.group(1).split()[1:]
+        args[args.index("FOLDER")] = folder
+        run = subprocess.run(args, capture_output=True, text=True, encoding="latin-1")
+    listed = [(int(m.group(1), 16), m.group(2), int(m.group(3)), int(m.group(4)))
+              for m in re.finditer(r"^0x([0-9A-Fa-f]{4})\s+(.+?)\s{2,}(\d+) \(.*?\)\s+(\d+)",
+                                   run.stdout, re.M)]
+    expected = table_models(os.path.join(data, "FirmwareTMS.dat"))
+    if run.returncode != 0 or listed != expected:
+        return ["%s lists %r (exit %d); the file holds %r" %
+                (command.group(1), listed, run.returncode, expected)]
+    return []
+
+
 def main():
     install_in, source_dir, tapsim, version = sys.argv[1:5]
     with open(install_in, encoding="utf-8", errors="replace") as f:
@@ -201,6 +240,7 @@ def main():
     problems = check_layout(text) + check_messages(text, source_dir)
     problems += check_examples(text, tapsim, os.path.join(source_dir, "data"))
     problems += check_first_screen(text, tapsim, os.path.join(source_dir, "data"))
+    problems += check_model_list(text, tapsim, os.path.join(source_dir, "data"))
     for p in problems:
         print("INSTALL check:", p)
     return 1 if problems else 0
