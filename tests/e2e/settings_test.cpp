@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../include/wyvex.h"
 #include "lng_texts.inc"
 #include "sim.h"
 #include "support/temp_disk.h"
@@ -834,6 +835,54 @@ TEST_F(Plugin, RuleFilesRoundTrip)
 			EXPECT_NE(saved.find(line), std::string::npos) << line;
 	}
 	EXPECT_EQ(sim::openFiles(), 0);
+}
+
+// The load and the save with the plug-in's folder stack full (their own push
+// saves nothing) and with one slot free (theirs is the last that fits, so the
+// INI engine's inside it saves nothing): the entries below stay as they were,
+// a bracket whose push saved goes back to the folder it started in, and the
+// save still writes into the settings folder.
+TEST_F(Plugin, LoadAndSaveTakeNoFolderTheyDidNotSave)
+{
+	for (int i = 0; i < TAPDIR_DEPTH; i++)
+		fs::create_directories(root + "/Work/" + std::to_string(i));
+	fs::create_directories(root + "/Work/caller");
+	start();
+	auto changeDir =
+	        reinterpret_cast<int (*)(const char *)>(sim::pluginSymbol("HDD_ChangeDir"));
+	auto push = reinterpret_cast<int (*)()>(sim::pluginSymbol("HDD_TAP_PushDir"));
+	auto save = reinterpret_cast<int (*)()>(sim::pluginSymbol("saveINISettings"));
+	int32_t *depth = sym<int32_t>("TAPDirStackDepth");
+	auto *stack = sym<char[TAPDIR_SLOT]>("TAPDirStack");
+	ASSERT_TRUE(changeDir && push && save && depth && stack);
+	int mode = 0;
+	for (int filled : {TAPDIR_DEPTH, TAPDIR_DEPTH - 1}) {
+		for (const char *function : {"loadINISettings", "saveINISettings"}) {
+			SCOPED_TRACE(std::string(function) + " over " + std::to_string(filled) +
+			             " entries");
+			*depth = -1;
+			for (int i = 0; i < filled; i++) {
+				ASSERT_EQ(changeDir(("/Work/" + std::to_string(i)).c_str()), 1);
+				ASSERT_EQ(push(), 1);
+			}
+			ASSERT_EQ(changeDir("/Work/caller"), 1);
+			const std::vector<std::string> before(stack, stack + filled);
+			if (std::string(function) == "saveINISettings") {
+				*sym<byte>("currentMode") = byte(++mode);
+				EXPECT_EQ(save(), 1);
+				EXPECT_NE(get(kIni)->find(mode == 1 ? "DefaultRule=Europe"
+				                                    : "DefaultRule=Manual"),
+				          std::string::npos);
+			} else {
+				call(function);
+			}
+			EXPECT_EQ(*depth, filled - 1);
+			EXPECT_EQ(std::vector<std::string>(stack, stack + *depth + 1), before);
+			if (filled < TAPDIR_DEPTH)
+				EXPECT_EQ(sim::currentDir(), "/Work/caller");
+		}
+	}
+	EXPECT_FALSE(fs::exists(root + "/Work/caller/DST.ini"));
 }
 
 } // namespace settingstest
