@@ -196,21 +196,26 @@ TEST_F(Plugin, ZoneTextFromTheFirmware)
 	}
 }
 
-// The zone text is built before the language file is read, so it keeps its
-// English words even where the file translates them.
-TEST_F(Plugin, ZoneTextKeepsItsDefaultWords)
+// The zone text is written once the language file is loaded, in the
+// receiver's language; a file without those words leaves the English ones.
+TEST_F(Plugin, ZoneTextInTheReceiversLanguage)
 {
 	put(kLng, "de_039=AUS\r\nde_040=EIN\r\nde_041=Unbekannt\r\nde_001=Firmware-Regel\r\n");
 	cfg.language = 2;
 	cfg.tzOffsetMinutes = 120;
 	cfg.dst = true;
 	start();
-	EXPECT_EQ(text("fwDSTZone"), "UTC + 02:00, DST=ON");
+	EXPECT_EQ(text("fwDSTZone"), "UTC + 02:00, DST=EIN");
 	EXPECT_EQ(slot("setMode", 0), "Firmware-Regel");
 	sim::unloadPlugin();
 	cfg.model = 0x7777;
 	start();
-	EXPECT_EQ(text("fwDSTZone"), "Unknown");
+	EXPECT_EQ(text("fwDSTZone"), "Unbekannt");
+	sim::unloadPlugin();
+	put(kLng, "de_001=Firmware-Regel\r\n");
+	cfg.model = sim::kDefaultModel;
+	start();
+	EXPECT_EQ(text("fwDSTZone"), "UTC + 02:00, DST=ON");
 }
 
 // ---- the name tables -----------------------------------------------------
