@@ -258,7 +258,10 @@ def check_toggles(sdk, work):
     shutil.copytree(os.path.join(sdk, "share", "wyvex", "examples", "toggles"), toggles)
     build = os.path.join(toggles, "build")
     env = bare_env()
-    run(["cmake", "-S", toggles, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
+    # An author's cache variable named like a keyword (GOLDEN) changes
+    # nothing: the golden pictures below must still be compared.
+    run(["cmake", "-S", toggles, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk, "-DGOLDEN=1"],
+        env=env)
     run(["cmake", "--build", build, "-j", "2"], env=env)
     # Only the check: the fixture runs toggles.save before it.
     out = run(["ctest", "--test-dir", build, "--output-on-failure", "-R", "toggles.saved"],
@@ -404,7 +407,7 @@ def check_toggles_receiver(sdk, work):
     env = bare_env()
     run(["cmake", "--build", build], env=env)
     out = run(["ctest", "--test-dir", build, "--output-on-failure", "-V"], env=env)
-    if "qemu-mipsel" not in out or "100% tests passed, 0 tests failed out of 3" not in out:
+    if "qemu-mipsel" not in out or "100% tests passed, 0 tests failed out of 4" not in out:
         raise Failure("the receiver build's tests did not run the receiver's file under qemu")
     with open(os.path.join(build, "tapsim-tests", "toggles_save", "report.json")) as f:
         report = json.load(f)
