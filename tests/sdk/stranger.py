@@ -364,11 +364,17 @@ extern "C" dword TAP_EventHandler(word event, dword param1, dword param2)
 }
 """
 
+# The font is made at build time and listed in FILES: the plug-in's tests
+# and its install must find it built.
 BIG_CMAKE = """cmake_minimum_required(VERSION 3.25)
 project(Big LANGUAGES C CXX)
 find_package(Wyvex 2.0 CONFIG REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/Big40.ufnt
+  COMMAND ${WYVEX_MKUFNT} --size 40 --text ${CMAKE_CURRENT_SOURCE_DIR}/text.txt
+    /usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf ${CMAKE_CURRENT_BINARY_DIR}/Big40.ufnt
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/text.txt)
 wyvex_add_plugin(Big SOURCES Big.cpp PROGRAM_NAME "Big v1.0" DESCRIPTION "A font of its own"
-  FILES Big40.ufnt)
+  FILES ${CMAKE_CURRENT_BINARY_DIR}/Big40.ufnt)
 enable_testing()
 wyvex_add_tapsim_test(Big NAME big.draws KEYS "Ok")
 """
@@ -379,9 +385,6 @@ def check_font(sdk, work):
     os.mkdir(big)
     with open(os.path.join(big, "text.txt"), "w", encoding="utf-8") as f:
         f.write("Größe 40\n")
-    run([os.path.join(sdk, "bin", "wyvex-mkufnt"), "--size", "40", "--text",
-         os.path.join(big, "text.txt"), "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
-         os.path.join(big, "Big40.ufnt")])
     with open(os.path.join(big, "Big.cpp"), "w") as f:
         f.write(BIG_CPP)
     with open(os.path.join(big, "CMakeLists.txt"), "w") as f:
@@ -391,6 +394,10 @@ def check_font(sdk, work):
     run(["cmake", "-S", big, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
     run(["cmake", "--build", build], env=env)
     run(["ctest", "--test-dir", build, "--output-on-failure"], env=env)
+    disk = os.path.join(big, "disk")
+    run(["cmake", "--install", build, "--prefix", disk], env=env)
+    if not os.path.exists(os.path.join(disk, "ProgramFiles", "Settings", "Fonts", "Big40.ufnt")):
+        raise Failure("the install has no Big40.ufnt, the font the build made")
     shot = os.path.join(build, "tapsim-tests", "big_draws", "steps", "000-start.png")
     width, height, bpp, rows = png_pixels(shot)
     lit = [y for y in range(height) if any(any(rows[y][x * bpp:x * bpp + 3])
@@ -398,7 +405,7 @@ def check_font(sdk, work):
     # Capitals of a 40-pixel font stand about 26 rows high.
     if not lit or lit[-1] - lit[0] < 25 or lit[0] < 200:
         raise Failure("the 40-pixel font drew rows %s" % (lit[:1] + lit[-1:]))
-    print("native: a font made with wyvex-mkufnt draws in tapsim (rows %d to %d)"
+    print("native: a font the build makes with wyvex-mkufnt draws in tapsim (rows %d to %d)"
           % (lit[0], lit[-1]))
 
 
