@@ -478,12 +478,26 @@ def check_web(sdk, work, source):
     run(["cmake", "--build", build, "--target", "Hello_web"], env=bare_env())
     page = os.path.join(build, "Hello-web")
     for f in ("index.html", "Hello.js", "Hello.wasm", "page.js", "data/files.txt",
-              "data/settings/Hello.lng", "data/DST.ini"):
+              "data/settings/Hello.lng"):
         if not os.path.isfile(os.path.join(page, f)):
             raise Failure("Hello's page has no %s" % f)
     with open(os.path.join(page, "index.html")) as f:
-        if PROGRAM_NAME not in f.read():
-            raise Failure("Hello's page does not name %s" % PROGRAM_NAME)
+        html = f.read()
+    if PROGRAM_NAME not in html:
+        raise Failure("Hello's page does not name %s" % PROGRAM_NAME)
+    # The page is Hello's: its data is the author's files and a demo disk of
+    # no other plug-in's (the model table and the fonts with their licence).
+    with open(os.path.join(page, "data", "files.txt")) as f:
+        data = sorted(f.read().split())
+    want = sorted(["FirmwareTMS.dat", "fonts/FONTLOG.txt", "fonts/OFL.txt",
+                   "settings/Hello.lng"] +
+                  ["fonts/Calibri_%s.ufnt" % n for n in ("10", "12", "14", "16", "18", "20", "20B")])
+    if data != want:
+        raise Failure("Hello's page ships %s" % data)
+    with open(os.path.join(page, "data", "FirmwareTMS.dat"), "rb") as f:
+        models = f.read()
+    if "chronavel" in html.lower() or b"Chronavel" in models or b"CHV-" in models:
+        raise Failure("Hello's page names Chronavel (its page or its model table)")
     # The browser test runs with Debian's python3, which has Selenium.
     r = subprocess.run(["/usr/bin/python3", os.path.join(source, "tests", "web", "web_test.py"),
                         page, os.path.join(sdk, "bin", "tapsim"), "-", "plugin",
