@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
+#include "hostfile.h"
 #include "tapsim.h"
 
 namespace tapsim
@@ -340,11 +340,8 @@ struct LogTail {
 				at = std::uintmax_t(st.st_size);
 			return;
 		}
-		std::ifstream in(path, std::ios::binary);
-		in.seekg(std::streamoff(at));
-		std::string bytes(size_t(std::uintmax_t(st.st_size) - at), '\0');
-		in.read(&bytes[0], std::streamsize(bytes.size()));
-		bytes.resize(size_t(in.gcount()));
+		std::string bytes, why;
+		sim::readHostFile(path, &bytes, &why, at, std::uintmax_t(st.st_size) - at);
 		at += bytes.size();
 		if (!bytes.empty())
 			send(kLog, bytes);
@@ -353,10 +350,11 @@ struct LogTail {
 
 std::string pngFailure(const std::string &path)
 {
-	FILE *f = std::fopen(path.c_str(), "wb");
-	if (!f)
-		return std::strerror(errno);
-	std::fclose(f);
+	std::string why;
+	int fd = sim::createHostFile(path, &why);
+	if (fd < 0)
+		return why;
+	close(fd);
 	std::remove(path.c_str());
 	return "this build writes no PNG files";
 }

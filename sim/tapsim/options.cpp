@@ -255,6 +255,10 @@ std::string readScript(const std::string &path)
 		s << std::cin.rdbuf();
 		return s.str();
 	}
+	// A FIFO is a script too (the shell's <(...)): only a folder is refused.
+	std::error_code ec;
+	if (fs::is_directory(path, ec))
+		usageError("--script: cannot read " + path + ": is a folder");
 	std::ifstream in(path, std::ios::binary);
 	if (!in)
 		usageError("--script: cannot read " + path + ": " + std::strerror(errno));

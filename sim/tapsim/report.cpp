@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "hostfile.h"
 #include "tapsim.h"
 
 namespace fs = std::filesystem;
@@ -108,9 +109,10 @@ std::vector<std::string> logLinesFrom(const std::string &path, std::uintmax_t of
 	std::vector<std::string> lines;
 	if (ec)
 		return lines;
-	std::ifstream in(path, std::ios::binary);
 	// A log that was cut or replaced during the run is read from its start.
-	in.seekg(std::streamoff(size >= offset ? offset : 0));
+	std::string bytes, why;
+	sim::readHostFile(path, &bytes, &why, size >= offset ? offset : 0);
+	std::istringstream in(bytes);
 	std::string line;
 	while (std::getline(in, line)) {
 		if (!line.empty() && line.back() == '\r')
@@ -237,10 +239,8 @@ bool writeReport(const Options &o, const Outcome &out, const GoldenResult &gold,
 	if (!done)
 		r << ",\n  \"globals\": {}";
 	r << "\n}\n";
-	std::ofstream file(o.report, std::ios::binary);
-	file << r.str();
-	file.close();
-	return bool(file);
+	std::string why;
+	return sim::writeHostFile(o.report, r.str(), &why);
 }
 
 void printSummary(const Outcome &out, const GoldenResult &gold, int exitCode)

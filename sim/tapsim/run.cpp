@@ -133,11 +133,12 @@ void installFiles(const std::vector<std::string> &files, const std::string &disk
 std::vector<Step> stepsForRemote(const Options &o, const std::string &disk)
 {
 	std::vector<Model> models;
-	std::string error;
-	for (const char *dir : {"/ProgramFiles/", "/ProgramFiles/Settings/"})
-		if (readModels(disk + dir + "FirmwareTMS.dat", &models, &error))
-			break;
+	std::vector<std::string> notes;
+	modelsOnDisk(disk, &models, &notes);
 	uint32_t remote = remoteTypeOf(models, o.cfg.model);
+	for (const std::string &n : notes)
+		std::fprintf(stderr, "tapsim: %s; key names send the codes of remote type %u\n",
+		             n.c_str(), unsigned(remote));
 	std::vector<Step> steps = o.steps;
 	for (Step &s : steps)
 		if (s.kind == Step::Key && s.named)

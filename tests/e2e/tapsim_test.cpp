@@ -176,6 +176,8 @@ TEST(Tapsim, RefusesBadCommandLinesWithExitCode2)
 	        {{"--keys", "Right Lefty"}, "unknown key \"Lefty\""},
 	        {{"--script", tmp / "script"}, ":2: unknown key \"Lefty\""},
 	        {{"--script", tmp / "none"}, "cannot read"},
+	        {{"--script", tmp.path.string()},
+	         "cannot read " + tmp.path.string() + ": is a folder"},
 	        {{"--keys", "idle"}, "needs a number"},
 	        {{"--now", "2025-02-29 10:00"}, "not a valid date"},
 	        {{"--now", "2025-06-01"}, "not a date and time"},
