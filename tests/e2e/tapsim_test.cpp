@@ -77,7 +77,8 @@ TEST(Tapsim, RunsAKeySequenceAndReports)
 TEST(Tapsim, ScriptsWithCommentsIdleTicksAndWaits)
 {
 	TempDir tmp;
-	std::string script = tmp / "keys.txt", report = tmp / "report.json";
+	// The report's folder is made, as --disk and --png-dir make theirs.
+	std::string script = tmp / "keys.txt", report = tmp / "reports/new/report.json";
 	writeFile(script, "# a user's own script\n"
 	                  "Ok idle 2   # two more ticks\n"
 	                  "wait 90\n"
