@@ -7,6 +7,9 @@ Writes charsets.inc with
                         and 12 unused); part 7 as its 1987 edition
   kISO6937[96]          the broadcast form of ISO 6937
   kAccentPairs[53]      accent byte, base letter, composed letter as UTF-8
+  kByteUTF8[17][128]    the UTF-8 of the bytes 0x80 to 0xFF in each table
+                        number 0 to 16 (ISO 6937 for 0 and 12), "" where the
+                        table has no character
   kStrCases[]           8-bit strings with the selector that names their table
                         (every part through 0x10 0x00 N), their expected UTF-8
                         conversion and whether they hold 8-bit and UTF-8
@@ -217,6 +220,16 @@ def main():
 
     out.append("static const uint16_t kISO6937[96] = {\n\t" +
                ", ".join("0x%04X" % iso6937_code(b) for b in range(0xA0, 0x100)) + "};\n\n")
+
+    out.append("static const char *const kByteUTF8[17][128] = {\n")
+    for number in range(17):
+        table = number if number in PARTS else 0
+        row = []
+        for b in range(0x80, 0x100):
+            ch = table_char(table, b)
+            row.append(c_string(ch.encode("utf-8")) if ch else '""')
+        out.append("\t{" + ", ".join(row) + "},\n")
+    out.append("};\n\n")
 
     out.append("struct AccentPair { unsigned char accent, base; const char *utf8; };\n")
     out.append("static const AccentPair kAccentPairs[%d] = {\n" % len(pairs))
