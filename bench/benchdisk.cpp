@@ -89,6 +89,10 @@ void resetReceiver(int language)
 	sim::Config cfg;
 	cfg.diskRoot = diskRoot();
 	cfg.language = language;
+	// The disk is this program's own, made without links: the loader's
+	// file calls go to the host as plainly as inih's, without the
+	// simulator's walk over every folder on the way for links out of it.
+	cfg.checkLinks = false;
 	sim::reset(cfg);
 }
 

@@ -34,8 +34,9 @@ namespace
 {
 
 struct Disk {
-	std::string root;      // host folder, no trailing '/'
-	std::string cur = "/"; // receiver path, absolute, normalised
+	std::string root;       // host folder, no trailing '/'
+	std::string cur = "/";  // receiver path, absolute, normalised
+	bool checkLinks = true; // Config::checkLinks
 	std::set<TapFile *> open;
 	int calls[kFileOpCount] = {};
 	int failCountdown[kFileOpCount] = {};
@@ -116,7 +117,7 @@ bool resolve(const char *name, std::string *abs)
 // that cannot be resolved has nothing under it that could be met.
 bool contained(const std::string &abs)
 {
-	if (!hostfs::hasLinks())
+	if (!hostfs::hasLinks() || !disk.checkLinks)
 		return true;
 	std::string top;
 	for (size_t i = 1; i <= abs.size(); i++) {
@@ -223,6 +224,7 @@ void resetDisk(const Config &cfg)
 	}
 	disk = Disk();
 	disk.root = cfg.diskRoot;
+	disk.checkLinks = cfg.checkLinks;
 	while (disk.root.size() > 1 && disk.root.back() == '/')
 		disk.root.pop_back();
 	std::string start;
