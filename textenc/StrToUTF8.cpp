@@ -155,8 +155,11 @@ static int ConvertOne(const byte **at, char **to, const word *table, byte number
 #define LENGTH 0x07
 #define PAIRS (sizeof(ISO6937DiacriticPairs) / 3 + 1)
 
-static byte Ready[256][4];
-static byte PairReady[PAIRS][4];
+#define PAIR_AT 256
+
+/* The bytes at 0 to 255, the accent pairs' letters behind them by their
+ * PairIndex. */
+static byte Ready[PAIR_AT + PAIRS][4];
 static const word *ReadyTable;
 static int ReadyAccents = -1;
 
@@ -179,9 +182,9 @@ static void MakeReady(const word *table, int accents)
 	if (accents && !PairIndexBuilt)
 		BuildPairIndex();
 	for (i = 1; i < PAIRS; i++) {
-		PairReady[i][0] = (byte)ISO6937DiacriticUTF8[(i - 1) * 3];
-		PairReady[i][1] = (byte)ISO6937DiacriticUTF8[(i - 1) * 3 + 1];
-		PairReady[i][3] = 2;
+		Ready[PAIR_AT + i][0] = (byte)ISO6937DiacriticUTF8[(i - 1) * 3];
+		Ready[PAIR_AT + i][1] = (byte)ISO6937DiacriticUTF8[(i - 1) * 3 + 1];
+		Ready[PAIR_AT + i][3] = 2;
 	}
 	ReadyTable = table;
 	ReadyAccents = accents;
@@ -245,17 +248,19 @@ static char *CopyRun(char *d, const byte *s, size_t n)
  * stays inside the destination's room while a block and RUN_STEP bytes of
  * the source are left. Loads and stores go through memcpy, which is safe
  * wherever the texts lie. */
-static void ConvertLong(const byte **at, char **to, const byte *end, const word *table, byte number,
-                        int *converted)
+/* The long walk's body, made twice by the compiler: with accent
+ * composition (accents is 1, for table 0) and without. */
+static inline __attribute__((always_inline)) void ConvertBlocks(const byte **at, char **to,
+                                                                const byte *end, const word *table,
+                                                                byte number, int *converted,
+                                                                const int accents)
 {
-	const byte *s = *at, *block, *p, *e;
-	char *d = *to;
+	const byte *s = *at, *block, *p, *e, *plainS;
+	char *d = *to, *plainD;
 	uint64_t mask;
 	size_t skip;
-	byte c, next, idx, accent;
+	dword c, next, idx = 0, accent = 0, pair, any = 0;
 
-	if (table != ReadyTable || ReadyAccents != (number == 0))
-		MakeReady(table, number == 0);
 	for (block = s; (size_t)(end - block) >= BLOCK + RUN_STEP; block += BLOCK) {
 		skip = (size_t)(s - block);
 		if (skip >= BLOCK)
@@ -272,29 +277,55 @@ static void ConvertLong(const byte **at, char **to, const byte *end, const word 
 			c = s[0];
 			next = s[1];
 			e = Ready[c];
-			/* Which of the two a byte takes is chosen without a branch:
-			 * accents and letters come in no order one could guess. */
-			accent = (e[3] & ACCENT) >> 6;
-			idx = PairIndex[c & 0x0F][next & 0x7F] & (byte) - (accent & (next < 0x80));
-			e = idx ? PairReady[idx] : e;
-			if ((accent & !idx) | ((c >= 0xC0) & ((next & 0xC0) == 0x80))) {
-				ConvertOne(&s, &d, table, number, converted);
+			if (accents) {
+				/* Which of the two a byte takes is chosen without a
+				 * branch: accents and letters come in no order one
+				 * could guess. */
+				accent = (c & 0xF0) == 0xC0;
+				idx = PairIndex[c & 0x0F][next & 0x7F] &
+				      (0 - (accent & (next < 0x80)));
+				pair = 0 - (dword)(idx != 0);
+				e = Ready[(c & ~pair) | ((PAIR_AT + idx) & pair)];
+			}
+			/* A lead byte with a continuation byte next may start a
+			 * UTF-8 sequence; an accent may have a letter not in the
+			 * table. */
+			if ((((c << 8 | next) & 0xC0C0) == 0xC080) | (accent & (idx == 0))) {
+				/* s and d stay in registers: only these copies of
+				 * them go to the plain walk. */
+				plainS = s;
+				plainD = d;
+				ConvertOne(&plainS, &plainD, table, number, converted);
+				s = plainS;
+				d = plainD;
 				continue;
 			}
 			memcpy(d, e, 4);
 			d += e[3] & LENGTH;
 			s += 1 + accent;
-			*converted = 1;
+			any = 1;
 		}
 		if (s < block + BLOCK) {
 			d = CopyRun(d, s, (size_t)(block + BLOCK - s));
 			s = block + BLOCK;
 		}
 	}
-	while (ConvertOne(&s, &d, table, number, converted))
-		;
+	*converted |= (int)any;
 	*at = s;
 	*to = d;
+}
+
+static void ConvertLong(const byte **at, char **to, const byte *end, const word *table, byte number,
+                        int *converted)
+{
+	if (table != ReadyTable || ReadyAccents != (number == 0))
+		MakeReady(table, number == 0);
+	if (number == 0)
+		ConvertBlocks(at, to, end, table, number, converted, 1);
+	else
+		ConvertBlocks(at, to, end, table, number, converted, 0);
+	while (ConvertOne(at, to, table, number, converted))
+		;
 }
 
 int StrToUTF8(const char *source, char *destination, byte defaultTable)
