@@ -52,7 +52,7 @@
 #include <string>
 
 #include "benchdisk.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {
