@@ -281,21 +281,23 @@ static int writeRule(const char *key, byte ord, byte day, byte month, byte hour,
 	return INISetString(key, text);
 }
 
-/* The file's other lines and comments go back into the saved file; when the
- * existing file could not be read, writing would drop them, so the old file
- * is kept as it is. A set the engine had to drop (no memory for the changed
- * text) would write only part of the rule: the old file stays then too. The
- * save writes where the next load looks first: the search may leave the
- * folder where it found the base text when the firmware cannot tell the
- * starting folder, so the settings folder is entered again. 1 when saved. */
+/* The file's other lines and comments go back into the saved file, so the
+ * file is read again first: when it cannot be read (the open logs why),
+ * writing would drop them or put a rule over one never read, so the old
+ * file is kept as it is. A set the engine had to drop (no memory for the
+ * changed text) would write only part of the rule: the old file stays then
+ * too. The save writes where the next load looks first: the search may
+ * leave the folder where it found the base text when the firmware cannot
+ * tell the starting folder, so the settings folder is entered again. 1 when
+ * saved. */
 int saveINISettings(void)
 {
-	int inSettings, ok;
+	int inSettings, opened, ok;
 
 	HDD_TAP_PushDir();
 	inSettings = HDD_ChangeDir(SETTINGS_FOLDER);
-	ok = INIOpenFile(DST_FILE, APP_NAME) != INILOCATION_None &&
-	     INISetString("DefaultRule", modeWord()) &&
+	opened = INIOpenFile(DST_FILE, APP_NAME) != INILOCATION_None;
+	ok = opened && INISetString("DefaultRule", modeWord()) &&
 	     writeRule("DSTStartRule", currentStartOrd, currentStartDay, currentStartMonth,
 	               currentStartHour, currentStartMin) &&
 	     writeRule("DSTEndRule", currentEndOrd, currentEndDay, currentEndMonth, currentEndHour,
@@ -304,9 +306,8 @@ int saveINISettings(void)
 		if (inSettings)
 			HDD_ChangeDir(SETTINGS_FOLDER);
 		ok = INISaveFile(DST_FILE, INILOCATION_AtCurrentDir, NULL);
-	} else {
-		LogEntryWyvexPrintf(0, "Chronavel: %s cannot be read or changed; not saved",
-		                    DST_FILE);
+	} else if (opened) {
+		LogEntryWyvexPrintf(0, "Chronavel: %s cannot be changed; not saved", DST_FILE);
 	}
 	INICloseFile();
 	HDD_TAP_PopDir();

@@ -13,10 +13,9 @@ static void LogFinished(const char *fileName, const char *journal, dword time)
 		LogEntryWyvexPrintf(0, "INIFinishSave: %s written from %s, a save of %s cut short",
 		                    fileName, journal, TimeFormat(time, 0, 4));
 	else
-		LogEntryWyvexPrintf(0,
-		                    "INIFinishSave: %s written from %s, a save of an earlier "
-		                    "build cut short",
-		                    fileName, journal);
+		LogEntryWyvexPrintf(
+		        0, "INIFinishSave: %s written from %s, an earlier build's save cut short",
+		        fileName, journal);
 }
 
 static int Finish(const char *fileName, const char *journal, char *saved, dword n, dword time,

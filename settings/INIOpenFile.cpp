@@ -67,10 +67,8 @@ static dword HoldAsText(const char *fileName, dword length)
 		return n;
 	}
 	INIBufferPartial = 1;
-	LogEntryWyvexPrintf(0,
-	                    "INIOpenFile: %s holds a NUL byte at offset %lu of %lu; it is read "
-	                    "up to there and not saved over",
-	                    fileName, (unsigned long)(nul - INIBuffer), (unsigned long)length);
+	LogEntryWyvexPrintf(0, "INIOpenFile: %s has a NUL byte at offset %lu; not saved over",
+	                    fileName, (unsigned long)(nul - INIBuffer));
 	return length;
 }
 

@@ -196,7 +196,7 @@ TEST_F(Journal, ALeftJournalNeverOverwritesTheOwnersChanges)
 	ASSERT_TRUE(left) << "no failing removal leaves the journal";
 	fs::remove(dst());
 	EXPECT_EQ(boot(), std::nullopt);
-	EXPECT_FALSE(fs::exists(journal()));
+	EXPECT_EQ(file(journal()).value_or("").substr(0, 8), std::string(INI_JOURNAL_SPENT, 8));
 }
 
 // Cut where the old file is gone and the journal whole, then start under
@@ -255,7 +255,8 @@ TEST_F(Journal, AFullDiskKeepsTheRuleOfTheLastSave)
 	// A rule file without its DefaultRule line and with a long comment: the
 	// save makes it longer, and the log has room after the failure.
 	const std::string old = "; " + std::string(1500, '-') +
-	                        "\r\nDSTStartRule=1,6,10,02:00\r\nDSTEndRule=1,6,4,03:00\r\n";
+	                        "\r\nDSTStartRule=5,6,3,02:00\r\nDSTEndRule=5,6,10,03:00\r\n"
+	                        "MyKey=42\r\n";
 	const std::string saved = savedText(old);
 	ASSERT_GT(saved.size(), old.size());
 	prepare(old);
@@ -285,7 +286,8 @@ TEST_F(Journal, AFullDiskKeepsTheRuleOfTheLastSave)
 		sim::setDiskFree(room);
 		sim::callMain();
 		EXPECT_EQ(*sym<byte>("currentMode"), 1) << "the rule of the last save";
-		EXPECT_EQ(*sym<byte>("currentStartOrd"), 2);
+		EXPECT_EQ(*sym<byte>("currentStartOrd"), 1);
+		EXPECT_EQ(*sym<byte>("currentStartMonth"), 3);
 		sim::idle();
 		sim::sendKey(kRecord);
 		sim::sendKey(kOk);
@@ -379,7 +381,7 @@ TEST_F(Journal, AFailedSaveSaysSoAndKeepsTheEdits)
 		failed++;
 		ASSERT_EQ(state(), 3);
 		EXPECT_EQ(sym<MessageBoxRecord>("MessageBox")->text, englishText(47));
-		EXPECT_EQ(*sym<byte>("currentMode"), 1);
+		EXPECT_EQ(*sym<byte>("currentMode"), 0) << "the edits are kept";
 		std::string added = log().substr(before.size());
 		EXPECT_EQ(lines(added), 1) << added;
 		sim::sendKey(kOk); // Yes: try again
@@ -404,6 +406,9 @@ TEST_F(Journal, WithoutTheTapTableTheSaveGoesWhereTheLoadReads)
 	saveRun(0);
 	load();
 	sim::callMain();
+	// The load leaves a copy in the application's folder alone, so the
+	// menu showed the built-in rule, which the save wrote with the edits
+	// (and the owner's other lines) where the next load reads.
 	EXPECT_EQ(*sym<byte>("currentMode"), 1);
 	EXPECT_EQ(*sym<byte>("currentStartOrd"), 2);
 	EXPECT_EQ(*sym<byte>("currentEndOrd"), 2);

@@ -400,8 +400,8 @@ TEST_F(DiskTest, TheJournalDecisionOverEveryState)
 			place(path + ".new", jr.j);
 			// A place holds the file only when the file is there or a
 			// journal may give it; looking removes nothing.
-			const bool counted = fc.f.bytes || fc.f.folder || act == A::Finish ||
-			                     act == A::Refuse;
+			const bool counted =
+			        fc.f.bytes || fc.f.folder || act == A::Finish || act == A::Refuse;
 			const int opened = INIOpenFile("x.ini", nullptr);
 			const std::string read = text();
 			INICloseFile();
@@ -417,26 +417,29 @@ TEST_F(DiskTest, TheJournalDecisionOverEveryState)
 				EXPECT_TRUE(holds(path + ".new", jr.j));
 				auto l = get(log);
 				ASSERT_TRUE(l);
-				EXPECT_NE(l->find("INIOpenFile: x.ini cannot be read (TAP_Hdd_Fopen "
-				                  "failed)"),
-				          std::string::npos)
+				EXPECT_NE(
+				        l->find("INIOpenFile: x.ini cannot be read (TAP_Hdd_Fopen "
+				                "failed)"),
+				        std::string::npos)
 				        << *l;
 			} else if (act == A::Finish) {
 				EXPECT_EQ(opened, INILOCATION_AtSettings);
 				EXPECT_EQ(read, saved);
 				EXPECT_EQ(get(path), saved);
 				EXPECT_FALSE(exists(path + ".new"));
-				const std::string when = r == 5 ? std::string("a save of ") + kJournalSaved
-				                                : std::string("a save of an earlier build");
+				const std::string when =
+				        r == 5 ? std::string("a save of ") + kJournalSaved
+				               : std::string("an earlier build's save");
 				expectOnlyLogLine(get(log), ("INIFinishSave: x.ini written from "
-					                             "x.ini.new, " +
-					                             when + " cut short")
-					                                    .c_str());
+				                             "x.ini.new, " +
+				                             when + " cut short")
+				                                    .c_str());
 			} else {
 				EXPECT_EQ(opened, INILOCATION_AtSettings);
 				EXPECT_EQ(read, fc.f.bytes->empty() ? "\r\n" : *fc.f.bytes);
 				EXPECT_TRUE(holds(path, fc.f));
-				EXPECT_EQ(exists(path + ".new"), act == A::Read && jr.j.bytes.has_value());
+				EXPECT_EQ(exists(path + ".new"),
+				          act == A::Read && jr.j.bytes.has_value());
 			}
 
 			// A save into the place after that open: refused where nothing
@@ -482,7 +485,8 @@ TEST_F(DiskTest, AJournalThatCannotBeReadNowStays)
 	        {"the file's length", {{sim::FileOp::Len, 2}}},
 	        {"the file's read", {{sim::FileOp::Read, 2}}},
 	        {"no memory for the journal", {{std::nullopt, 1}}},
-	        {"the journal's length and its read", {{sim::FileOp::Len, 1}, {sim::FileOp::Read, 1}}},
+	        {"the journal's length and its read",
+	         {{sim::FileOp::Len, 1}, {sim::FileOp::Read, 1}}},
 	        {"the file's length and its read", {{sim::FileOp::Len, 2}, {sim::FileOp::Read, 2}}},
 	};
 	for (const auto &c : cases) {
