@@ -284,10 +284,10 @@ void INIFindStartEnd(const char *searchFor, char **start, char **end, dword maxL
 enum { INIWRITE_Done = 1, INIWRITE_Failed = 0, INIWRITE_NotRemoved = -1, INIWRITE_InTheWay = -2 };
 /* What is in a journal's place (INIJudgeJournal): the rows of the decision. */
 enum {
-	INIJOURNAL_None = 0,       /* no file of the journal's name */
-	INIJOURNAL_Spent = 1,      /* empty, torn or spent: holds nothing to finish */
-	INIJOURNAL_Whole = 2,      /* whole, not yet marked: the file was not touched */
-	INIJOURNAL_Marked = 3,     /* whole and marked (or of an earlier build): the file may be gone */
+	INIJOURNAL_None = 0,   /* no file of the journal's name */
+	INIJOURNAL_Spent = 1,  /* empty, torn or spent: holds nothing to finish */
+	INIJOURNAL_Whole = 2,  /* whole, not yet marked: the file was not touched */
+	INIJOURNAL_Marked = 3, /* whole and marked (or of an earlier build): the file may be gone */
 	INIJOURNAL_Unreadable = 4, /* cannot be read now (a failing call, no memory) */
 	INIJOURNAL_NotOurs = 5,    /* a file or folder that is no journal of ours */
 	INIJOURNAL_STATES = 6

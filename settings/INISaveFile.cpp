@@ -33,7 +33,15 @@ static int EnterLocation(int location, const char *appName)
  * that does not hold all of its file); failed with the file untouched, the
  * journal written or not; or failed with the journal holding the new text
  * for the next open. */
-enum { SAVE_Done, SAVE_InTheWay, SAVE_Unfinished, SAVE_Partial, SAVE_NoJournal, SAVE_Failed, SAVE_Pending };
+enum {
+	SAVE_Done,
+	SAVE_InTheWay,
+	SAVE_Unfinished,
+	SAVE_Partial,
+	SAVE_NoJournal,
+	SAVE_Failed,
+	SAVE_Pending
+};
 
 /* Every way the save can stop, and what each leaves, is in the journal note
  * of wyvex.h. */
