@@ -715,3 +715,126 @@ TEST_F(DiskTest, ASaveIntoAnotherPlaceFinishesItsPendingJournalFirst)
 		HDD_TAP_PopDir();
 	}
 }
+
+// One failing call at each place of an open and then a save of a file with
+// lines of the owner's: the open fails or gives the whole file (never an
+// empty buffer, which the save would write as the one key alone), and the
+// save writes the file with the key changed or leaves it as it was.
+TEST_F(DiskTest, OneFailingCallInAnOpenNeverGivesLessThanTheFile)
+{
+	const std::string path = "/ProgramFiles/Settings/x.ini";
+	const std::string file = "; mine\r\nDefaultRule=Manual\r\nMyKey=42\r\n";
+	const std::string edited = "; mine\r\nDefaultRule=Europe\r\nMyKey=42\r\n";
+	int failures = 0;
+	for (sim::FileOp op :
+	     {sim::FileOp::Open, sim::FileOp::Read, sim::FileOp::Len, sim::FileOp::Exist}) {
+		for (int n = 1;; n++) {
+			SCOPED_TRACE(testing::Message() << "op " << int(op) << " call " << n);
+			put(path, file);
+			int calls = sim::fileOpCalls(op);
+			sim::failFileOp(op, n);
+			int opened = INIOpenFile("x.ini", nullptr);
+			bool reached = sim::fileOpCalls(op) - calls >= n;
+			sim::failFileOp(op, 0);
+			if (opened != INILOCATION_None) {
+				EXPECT_EQ(opened, INILOCATION_AtSettings);
+				EXPECT_EQ(text(), file);
+				INISetString("DefaultRule", "Europe");
+				EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 1);
+			}
+			INICloseFile();
+			EXPECT_TRUE(get(path) == file || get(path) == edited) << *get(path);
+			EXPECT_EQ(sim::mem().liveBlocks, 0);
+			if (!reached)
+				break;
+			failures++;
+		}
+	}
+	EXPECT_GT(failures, 10);
+}
+
+// A save that cannot remove the old file leaves it as it was and takes its
+// journal away at once; a file of someone else's in the journal's place
+// survives every failing Exist of the save (creating a file empties it).
+TEST_F(DiskTest, ASaveThatFailsLeavesNoJournalAndNoOneElsesFileIsEmptied)
+{
+	const std::string path = "/ProgramFiles/Settings/x.ini";
+	put(path, kUnitOld);
+	ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+	INISetString("DefaultRule", "Europe");
+	sim::failFileOp(sim::FileOp::Delete, 1);
+	EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+	sim::failFileOp(sim::FileOp::Delete, 0);
+	EXPECT_EQ(get(path), kUnitOld);
+	EXPECT_FALSE(exists(path + ".new"));
+	expectOnlyLogLine(get("/ProgramFiles/Settings/Wyvex.log"),
+	                  "INISaveFile: x.ini cannot be replaced; not saved");
+
+	put(path + ".new", "someone's\r\n");
+	for (int n = 1;; n++) {
+		SCOPED_TRACE(testing::Message() << "Exist call " << n);
+		int calls = sim::fileOpCalls(sim::FileOp::Exist);
+		sim::failFileOp(sim::FileOp::Exist, n);
+		EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+		bool reached = sim::fileOpCalls(sim::FileOp::Exist) - calls >= n;
+		sim::failFileOp(sim::FileOp::Exist, 0);
+		EXPECT_EQ(get(path + ".new"), "someone's\r\n");
+		EXPECT_EQ(get(path), kUnitOld);
+		if (!reached)
+			break;
+	}
+	INICloseFile();
+}
+
+// A NUL byte in a file: the text stops there, the log says where, and no
+// save writes over the file (it would drop what follows). A file that is a
+// journal of ours, renamed by hand, gives its text.
+TEST_F(DiskTest, AFileWithANulIsNeverSavedOverAndARenamedJournalIsRead)
+{
+	const std::string path = "/ProgramFiles/Settings/x.ini";
+	const std::string log = "/ProgramFiles/Settings/Wyvex.log";
+	const struct {
+		const char *name;
+		std::string bytes;
+		dword at;
+	} cases[] = {
+	        {"in a comment", std::string("; a\0b\r\nDefaultRule=Manual\r\n", 27), 3},
+	        {"after the rules", std::string("DefaultRule=Manual\r\n\0tail", 26), 20},
+	        {"the first byte", std::string("\0DefaultRule=Manual\r\n", 21), 0},
+	        {"UTF-16", std::string("D\0e\0f\0", 6), 1},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::filesystem::remove(root + log);
+		put(path, c.bytes);
+		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+		std::string head = c.bytes.substr(0, c.at);
+		if (head.empty() || (head.back() != '\n' && head.back() != '\r'))
+			head += "\r\n";
+		EXPECT_EQ(text(), head);
+		INISetString("DefaultRule", "Europe");
+		EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+		INICloseFile();
+		EXPECT_EQ(get(path), c.bytes);
+		auto l = get(log);
+		ASSERT_TRUE(l);
+		EXPECT_NE(l->find("INIOpenFile: x.ini has a NUL byte at offset " +
+		                  std::to_string(c.at) + "; not saved over"),
+		          std::string::npos)
+		        << *l;
+		EXPECT_NE(l->find("INISaveFile: x.ini holds a NUL byte, and the text after it; not "
+		                  "saved"),
+		          std::string::npos)
+		        << *l;
+	}
+	for (const std::string &journal : {kJournalUnitNew, kWholeJournalUnitNew,
+	                                   kBuiltJournalUnitNew, kTrailerJournalUnitNew}) {
+		put(path, journal);
+		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+		EXPECT_EQ(text(), kTextUnitNew);
+		INISetString("Other", "changed");
+		EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 1);
+		INICloseFile();
+		EXPECT_EQ(get(path), "; rules\r\nDefaultRule=Europe\r\nOther=changed\r\n");
+	}
+}
