@@ -58,6 +58,7 @@ extern char dstStartHourString[8], dstStartMinString[8], dstEndHourString[8], ds
 
 void loadLanguageStrings(void);
 int getFirmwareDST(void);
+void formatFirmwareDST(void);
 void updateTransitionStrings(void);
 /* 0 when DST.ini is there but could not be read (the built-in rule is set then). */
 int loadINISettings(void);

@@ -225,9 +225,10 @@ int loadINISettings(void)
 {
 	char mode[RULE_TEXT], start[RULE_TEXT], end[RULE_TEXT];
 	int r, found, i, modeKnown = 1;
+	int32_t dirMark;
 
 	setDefaults();
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	HDD_ChangeDir(SETTINGS_FOLDER);
 	/* No application name: a copy in the application's own folder is not
 	 * the rule file. */
@@ -245,7 +246,7 @@ int loadINISettings(void)
 		}
 	}
 	INICloseFile();
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	applyBounds();
 	/* What the owner wrote and what is used instead, once the bounds are
 	 * applied: the log names what the menu then shows. */
@@ -293,8 +294,9 @@ static int writeRule(const char *key, byte ord, byte day, byte month, byte hour,
 int saveINISettings(void)
 {
 	int inSettings, opened, ok;
+	int32_t dirMark;
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	inSettings = HDD_ChangeDir(SETTINGS_FOLDER);
 	opened = INIOpenFile(DST_FILE, APP_NAME) != INILOCATION_None;
 	ok = opened && INISetString("DefaultRule", modeWord()) &&
@@ -310,6 +312,6 @@ int saveINISettings(void)
 		LogEntryWyvexPrintf(0, "Chronavel: %s cannot be changed; not saved", DST_FILE);
 	}
 	INICloseFile();
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	return ok;
 }

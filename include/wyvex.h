@@ -156,6 +156,14 @@ int HDD_TAP_PushDir(void);
 /** Takes the top folder off the stack and changes to it; 0 when the stack was empty, else
  * HDD_ChangeDir's result. */
 int HDD_TAP_PopDir(void);
+/** Saves the current folder on the folder stack as HDD_TAP_PushDir does and gives the mark its
+ * HDD_TAP_PopDirMark takes: the slot saved into, or -1 when nothing was saved (stack full, folder
+ * unknown or too long). */
+int32_t HDD_TAP_PushDirMark(void);
+/** Undoes the push that gave mark and no other: changes back to the folder that push saved and
+ * leaves the stack as it was before it. 0 when that push saved nothing or its entry is gone
+ * already (nothing happens), else HDD_ChangeDir's result. */
+int HDD_TAP_PopDirMark(int32_t mark);
 /** Changes the current folder (absolute, or relative to the current one); 1 on success, 0 on
  * failure or a null path, whatever the host's own convention. */
 int HDD_ChangeDir(const char *path);

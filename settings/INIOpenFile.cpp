@@ -165,6 +165,7 @@ static int ReadLocated(const char *fileName)
 int INIOpenFile(const char *fileName, const char *appName)
 {
 	int location;
+	int32_t dirMark;
 
 	/* A second open replaces the state without releasing the earlier block:
 	 * the language loader keeps its caller's file alive that way. */
@@ -173,10 +174,10 @@ int INIOpenFile(const char *fileName, const char *appName)
 	INIBufferPartial = 0;
 	INIFailedCall = NULL;
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	location = INILocateWith(fileName, appName, HoldsFile);
 	if (location == INILOCATION_None) {
-		HDD_TAP_PopDir();
+		HDD_TAP_PopDirMark(dirMark);
 		if (MakeEmptyBuffer())
 			return INILOCATION_NewFile;
 		LogEntryWyvexPrintf(0, "INIOpenFile: %s is not there, and no memory for a new one",
@@ -190,6 +191,6 @@ int INIOpenFile(const char *fileName, const char *appName)
 		                    INIFailedCall ? INIFailedCall : "a host call");
 		location = INILOCATION_None;
 	}
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	return location;
 }

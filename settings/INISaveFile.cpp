@@ -123,6 +123,7 @@ static int ReplaceFile(const char *fileName)
 int INISaveFile(const char *fileName, int location, const char *appName)
 {
 	int ok;
+	int32_t dirMark;
 
 	if (!INIBuffer || !fileName || !fileName[0] || location < 0 || location > 5)
 		return 0;
@@ -131,11 +132,11 @@ int INISaveFile(const char *fileName, int location, const char *appName)
 	if (location < INILOCATION_AtCurrentDir)
 		location = INILOCATION_AtProgramFiles;
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	ok = EnterLocation(location, appName);
 	if (!ok)
 		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be replaced; not saved", fileName);
 	ok = ok && ReplaceFile(fileName);
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	return ok;
 }

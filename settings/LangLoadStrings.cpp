@@ -132,6 +132,7 @@ int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, con
 	char *savedBuffer;
 	dword savedSize;
 	int savedPartial, location;
+	int32_t dirMark;
 
 	if (LangStrings || LangStringPtr)
 		LangUnloadStrings();
@@ -144,7 +145,7 @@ int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, con
 	savedBuffer = INIBuffer;
 	savedSize = BufferSize;
 	savedPartial = INIBufferPartial;
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	location = INIOpenFile(fileName, appName);
 	if (location >= INILOCATION_AtCurrentDir && LoadTexts(language, fallback, count)) {
 		LangNrStrings = count;
@@ -159,6 +160,6 @@ int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, con
 	INIBuffer = savedBuffer;
 	BufferSize = savedSize;
 	INIBufferPartial = savedPartial;
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	return location;
 }
