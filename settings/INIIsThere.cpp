@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* A failing Exist says 0, as a missing file does: a file taken for missing
  * is one a save may write over, so an open must fail too. A folder of the

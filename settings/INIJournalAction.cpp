@@ -1,6 +1,6 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
-/* The decision of the journal note in wyvex.h, in one place: what an open
+/* The decision of the journal note in wyvex_private.h, in one place: what an open
  * or a save does for each state of the journal's place (rows) and of the
  * file's place (columns: missing, the start of the journal's text, the
  * text, another file, unreadable). Whatever cannot be read now is left as

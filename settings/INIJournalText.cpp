@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The texts a save writes end at their NUL: one inside is a torn or garbled
  * journal, and reading it as text would lose what follows. */

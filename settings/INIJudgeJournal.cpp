@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The whole file is read, with no seek: a journal of the earliest form
  * shows itself only at its end. What cannot be read now (a failing call, no

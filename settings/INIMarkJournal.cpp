@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The mark goes over the first bytes of the whole journal, and the journal
  * is judged again: the save removes the file only once the journal, whole,
