@@ -2,6 +2,9 @@
 #include <string.h>
 
 #include "chronavel.h"
+/* The engine's open text, to tell where a key was matched (the layer's own
+ * header: no plug-in of others needs it). */
+#include "wyvex_private.h"
 
 /* The receiver's C library exports the plain sscanf; the C++ headers of the
  * build machine would bind calls to a versioned name the receiver lacks. */
