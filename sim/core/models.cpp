@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tapsim.h"
+#include "core.h"
 
 namespace tapsim
 {
