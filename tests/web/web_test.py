@@ -114,19 +114,16 @@ def open_page(d, url):
 
 
 def wait_restart(d, action):
-    """The page loads itself again for a new start of the plug-in."""
-    d.execute_script("window.beforeRestart = 1")
+    """The plug-in starts anew in a new worker of the same page."""
+    before = d.execute_script("return chronavel.state.starts || 0")
     action()
     deadline = time.time() + 20
     while time.time() < deadline:
-        try:
-            if d.execute_script("return window.beforeRestart === undefined && "
-                                "!!window.chronavel && chronavel.state.ready"):
-                return
-        except Exception:  # between the two pages
-            pass
+        if d.execute_script(f"return (chronavel.state.starts || 0) > {before}"):
+            settle(d)
+            return
         time.sleep(0.05)
-    raise Failure("the page did not start again")
+    raise Failure("the plug-in did not start again")
 
 
 def keys(d, *names):
@@ -137,7 +134,12 @@ def keys(d, *names):
     for k in names:
         chain.send_keys(getattr(Keys, k) if hasattr(Keys, k) else k)
     chain.perform()
-    d.execute_script("return 0")  # the key events are handled by now
+    settle(d)
+
+
+def settle(d):
+    """The keys given so far played by the page's worker, their writes stored."""
+    d.execute_async_script("chronavel.settled().then(arguments[arguments.length - 1])")
 
 
 def canvas_rgb(d):
@@ -209,6 +211,7 @@ def case_screens(d, base, exe, golden, tmp, shot):
     # The drawn remote: its Exit key asks the exit question.
     open_page(d, url(base))
     d.find_element("css selector", "#remote button.Exit").click()
+    settle(d)
     same_screen(d, os.path.join(golden, "exit-question.png"), "the remote's Exit")
     open_page(d, url(base, language=2))
     same_screen(d, os.path.join(golden, "menu-de.png"), "German")
@@ -290,6 +293,7 @@ def case_hold(d, base, exe, golden, tmp, shot):
     from selenium.webdriver.common.keys import Keys
     open_page(d, url(base))
     ActionChains(d).key_down(Keys.DOWN).pause(1.0).key_up(Keys.DOWN).perform()
+    settle(d)
     # Once, again after half a second, then every 120 ms: about five in a
     # second, the screen of that many Downs.
     for n in range(2, 10):
