@@ -332,7 +332,120 @@ def case_plugin(d, base, exe, golden, tmp, shot, plugin=None, files=()):
     same_screen(d, shots[1], "Right")
 
 
-CASES = {"screens": case_screens, "save": case_save, "keymap": case_keymap,
+def fault_text(d):
+    el = d.find_element("id", "fault")
+    return el.text if el.is_displayed() else ""
+
+
+def wait_fault(d, timeout=15):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        text = fault_text(d)
+        if text and "\nF5 starts" in text:
+            return text
+        time.sleep(0.05)
+    raise Failure(f"no crash or hang was reported; the page says {state(d)!r}")
+
+
+def click_choice(d, label):
+    for b in d.find_elements("css selector", "#notice button"):
+        if b.text == label:
+            b.click()
+            return
+    raise Failure(f"the page offers no {label!r}: {d.find_element('id', 'notice').text!r}")
+
+
+# The faults page's keys (tests/fixtures/webfaults.cpp): the key, the remote
+# key it is, what the page must say, a function name its backtrace must hold
+# ("" where the fault is found after the call), the status.
+FAULTS = [
+    ("ENTER", "Ok", "a write through a null pointer", "", "crashed"),
+    ("F1", "Red", "ran longer than 1500 ms", "", "hung"),
+    ("F2", "Green", "divide by zero", "TAP_EventHandler", "crashed"),
+    ("F3", "Yellow", "a write past the end of the 8-byte block", "", "crashed"),
+    ("F4", "Blue", "a write past a buffer on the stack", "TAP_EventHandler", "crashed"),
+]
+
+
+def case_faults(d, base, exe, golden, tmp, shot):
+    """The page of a plug-in with a fault on each key sees each fault as
+    tapsim does, says which call after which key with the backtrace and the
+    plug-in's last console line, stays responsive, and starts anew."""
+    open_page(d, url(base, timeout=1500))
+    for key, remote, what, frame, status in FAULTS:
+        keys_nowait(d, "DOWN", key)
+        t0 = time.time()
+        text = wait_fault(d)
+        # While the plug-in hangs the page answers at once.
+        if time.time() - t0 > 10:
+            raise Failure(f"{remote}: the report took {time.time() - t0:.1f} s")
+        want = [f"The plug-in {status}", what, f"in TAP_EventHandler, event ", f", key {remote}",
+                f"faults: {FAULT_LINES[remote]}"]
+        if frame:
+            want.append("at " + frame)
+        for w in want:
+            if w not in text:
+                raise Failure(f"{remote}: the report lacks {w!r}:\n{text}")
+        if state(d) != status:
+            raise Failure(f"{remote}: the page says {state(d)!r}, not {status!r}")
+        # The key map and F5 keep working on the report.
+        keys_nowait(d, "?")
+        if not d.find_element("id", "keymap").is_displayed():
+            raise Failure(f"{remote}: ? shows no key map on the report")
+        keys_nowait(d, "?")
+        wait_restart(d, lambda: keys(d, "F5"))
+        if state(d) != "running" or fault_text(d):
+            raise Failure(f"{remote}: F5 did not start the plug-in anew: {state(d)!r}")
+    # A free of a block the host did not hand out and a block kept at
+    # TAP_Exit are reported as tapsim reports them.
+    keys(d, "r")
+    keys(d, "ESCAPE")
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        text = d.find_element("id", "warnings").text
+        if "TAP_MemFree(" in text and "leaked" in text:
+            break
+        time.sleep(0.05)
+    else:
+        raise Failure(f"the bad free and the leak are not reported: {text!r}")
+    # A plug-in that hangs in TAP_Main because of what it left on the disk:
+    # the next visit asks before it starts it again.
+    wait_restart(d, lambda: keys(d, "F5"))
+    keys_nowait(d, "w")
+    wait_fault(d)
+    click_choice(d, "restart")
+    text = wait_fault(d)
+    if "in TAP_Main" not in text:
+        raise Failure(f"the start with the hanging file did not hang in TAP_Main:\n{text}")
+    d.get(url(base, timeout=1500))
+    deadline = time.time() + 10
+    while time.time() < deadline and not d.find_elements("css selector", "#notice:not([hidden]) button"):
+        time.sleep(0.05)
+    if state(d) != "the last start did not finish":
+        raise Failure(f"the page started the plug-in that hung at its start: {state(d)!r}")
+    click_choice(d, "start without the saved disk")
+    d.execute_async_script("const done = arguments[arguments.length - 1];"
+                           "chronavel.ready.then(() => done(1))")
+    settle(d)
+    if state(d) != "running":
+        raise Failure(f"the start without the saved disk: {state(d)!r}")
+
+
+FAULT_LINES = {"Ok": "null write", "Red": "endless loop", "Green": "divide by zero",
+               "Yellow": "heap overrun", "Blue": "stack overrun"}
+
+
+def keys_nowait(d, *names):
+    """Key events without waiting for the worker: a fault may follow."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    chain = ActionChains(d)
+    for k in names:
+        chain.send_keys(getattr(Keys, k) if hasattr(Keys, k) else k)
+    chain.perform()
+
+
+CASES = {"faults": case_faults, "screens": case_screens, "save": case_save, "keymap": case_keymap,
          "hold": case_hold, "plugin": case_plugin}
 
 

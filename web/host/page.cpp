@@ -33,7 +33,6 @@ struct Page {
 	uint32_t remote = 1;
 	bool started = false;
 	tapsim::Session *session = nullptr;
-	std::string console; // console output the page has not taken yet
 	std::string text;    // the last string handed to the page
 	// The screen as the page last got it, and the rows that changed since,
 	// as the canvas takes them: RGBA bytes.
@@ -49,9 +48,11 @@ const char *hand(const std::string &s)
 	return page.text.c_str();
 }
 
+// The console goes to the page as it is printed: a line printed just before
+// a hang or crash is what tells most about it.
 void listen(const char *text, size_t len)
 {
-	page.console.append(text, len);
+	EM_ASM({ webConsole(UTF8ToString($0, $1)); }, text, len);
 }
 
 std::vector<tapsim::Model> models()
@@ -95,14 +96,29 @@ void begin(tapsim::Call call, long event, const std::string &key)
 	       tapsim::callName(call), event, key.c_str());
 }
 
+// After each call the worker checks what the plug-in may have broken in it:
+// the bytes past each block, and (in the worker) the memory a null pointer
+// points at.
 void end(long)
 {
-	EM_ASM({ webEnd(); });
+	std::string overrun = sim::overrunBlock();
+	EM_ASM({ webEnd($0 ? UTF8ToString($0) : ""); }, overrun.empty() ? nullptr : overrun.c_str());
 }
 
 } // namespace
 
 extern "C" {
+
+// The plug-in is built with the stack protector: a write past a buffer on
+// its stack overwrites this word's copy in the frame, which the function
+// finds on its return. The value only has to be unlikely in a buffer.
+uintptr_t __stack_chk_guard = 0x5AFE0D15;
+
+void __stack_chk_fail(void)
+{
+	EM_ASM({ webFault("a write past a buffer on the stack (the frame's guard word was overwritten)"); });
+	__builtin_trap();
+}
 
 // A receiver with its disk in that folder (laid out as the demo disk when it
 // holds none), of that model and OSD language (-1: the simulator's default),
@@ -261,14 +277,6 @@ EMSCRIPTEN_KEEPALIVE const int *web_frame()
 	page.frame[1] = int(rows);
 	page.frame[2] = int(reinterpret_cast<uintptr_t>(page.rgba.data()));
 	return page.frame;
-}
-
-// Console output since the last call.
-EMSCRIPTEN_KEEPALIVE const char *web_console()
-{
-	hand(page.console);
-	page.console.clear();
-	return page.text.c_str();
 }
 
 // The key map as tapsim's window lists it, for this model's remote.

@@ -273,7 +273,7 @@
     if (w !== worker) return;
     if (m.t === 'begin') { state.current = m; armHang(); return; }
     if (m.t === 'print') { appendConsole(m.text); return; }
-    if (m.t === 'progress') { setStatus('loading ' + m.what + ' ' + m.done + '/' + m.of); return; }
+    if (m.t === 'progress') { if (!state.fault) setStatus('loading ' + m.what + ' ' + m.done + '/' + m.of); return; }
     if (m.t === 'error') { setStatus(m.text); showBanner(m.text); return; }
     if (m.t === 'booted') {
       state.bindings = new Map(m.bindings.split('\n').filter((l) => l).map((l) => {
@@ -298,6 +298,7 @@
       showBanner(m.error);
       return;
     }
+    if (m.t === 'changes') { keep(m.changes, m.log); return; }
     if (m.t === 'done') onDone(m);
   }
 
@@ -313,7 +314,6 @@
       state.lastKeySeq = -1;
     }
     if ($('clock').textContent !== m.clock) $('clock').textContent = m.clock;
-    if (m.console) appendConsole(m.console);
     if (m.warnings) warn(m.warnings.split('\n').filter((l) => l));
     state.stateCode = m.state;
     keep(m.changes, m.log);
@@ -400,35 +400,36 @@
       const text = await (await fetch(cfg.script + '.symbols')).text();
       names = new Map(text.split('\n').filter((l) => l).map((l) => {
         const i = l.indexOf(':');
-        return [Number(l.slice(0, i)), l.slice(i + 1)];
+        // The map writes a name's odd characters as a backslash and two hex digits.
+        const name = l.slice(i + 1).replace(/\\([0-9a-f]{2})/gi, (_, h) => String.fromCharCode(parseInt(h, 16)));
+        return [Number(l.slice(0, i)), name];
       }));
     } catch (e) { /* the names are not there: the numbers are */ }
     return ids.map((id) => names.get(id) || 'wasm-function[' + id + ']')
-      .filter((n) => !/^(web_|emscripten|dynCall|invoke_|stack|__funcs_on_exit)/.test(n));
+      .filter((n) => !/^(web_|emscripten|dynCall|invoke_|stack|__stack_chk_fail|__funcs_on_exit)/.test(n));
   }
 
   function onCrash(w, m) {
     if (w !== worker || state.fault) return;
     clearTimeout(state.hangTimer);
     const call = m.call || (state.current && state.current.call) || '';
-    report(0, m.what.replace(/^RuntimeError: /, ''), call, m.event || 0, m.key || '', m.stack || '', m.console);
+    report(0, m.what.replace(/^RuntimeError: /, ''), call, m.event || 0, m.key || '', m.stack || '');
   }
 
   function onHang(w) {
     if (w !== worker || state.fault) return;
     const c = state.current || {call: '', event: 0, key: ''};
-    report(1, 'ran longer than ' + state.bound + ' ms', c.call, c.event, c.key, '', '');
+    report(1, 'ran longer than ' + state.bound + ' ms', c.call, c.event, c.key, '');
   }
 
   // The worker is ended (a crashed or hung plug-in is not called again); a
   // fresh one formats the report as tapsim's window shows it and then waits
   // for the owner's choice.
-  async function report(kind, what, call, event, key, stack, consoleText) {
+  async function report(kind, what, call, event, key, stack) {
     stopWorker();
     state.running = false;
     state.fault = {kind, what, call, event, key};
     state.held = null;
-    if (consoleText) appendConsole(consoleText);
     showState();
     const names = await frames(stack);
     await bootWorker();
@@ -506,6 +507,7 @@
     state.clockMoved = 0;
     state.logShownFrom = undefined;
     $('log').textContent = '';
+    $('console').textContent = '';
     showFile();
     if (state.saving) localStorage.setItem(scope + '.starting', '1');
     send({t: 'start', plugin: cfg.plugin, disk: diskName, files, model: choice('model'),

@@ -15,7 +15,7 @@ let api = null, disk = '', logPath = '', logRead = 0, seq = 0;
 let current = {call: '', event: 0, key: ''}, lastKey = '';
 // The disk's paths the plug-in changed since the last reply.
 const changed = new Set();
-let tracking = false;
+let tracking = false, reading = false;
 
 // The core tells which call starts and ends (host/page.cpp's hooks).
 self.webBegin = (call, event, key) => {
@@ -26,7 +26,11 @@ self.webBegin = (call, event, key) => {
 // A write through a null pointer lands in the first bytes of the module's
 // memory, which hold nothing: after each call they must still be zero.
 const kLowBytes = 1024;
-self.webEnd = () => {
+self.webConsole = (text) => postMessage({t: 'print', text});
+// A fault the host found: the call ends here.
+self.webFault = (what) => { throw new Error(what); };
+self.webEnd = (overrun) => {
+  if (overrun) throw new Error(overrun);
   const low = new Uint32Array(HEAPU8.buffer, 0, kLowBytes / 4);
   for (let i = 0; i < low.length; i++) {
     if (low[i]) {
@@ -38,7 +42,13 @@ self.webEnd = () => {
   }
 };
 
-function inDisk(path) { return tracking && path && path.startsWith(disk + '/'); }
+// The changes so far, to the page now.
+function send() {
+  const c = changes(), log = logGrowth();
+  if (c.length || log) postMessage({t: 'changes', changes: c, log});
+}
+
+function inDisk(path) { return tracking && !reading && path && path.startsWith(disk + '/'); }
 
 // The module's file system is wrapped where a file or folder changes: the
 // calls of the C library's writes, opens for writing, renames and removals
@@ -56,10 +66,13 @@ function track() {
   };
   wrap('write', (a) => mark(a[0].path));
   wrap('open', (a, stream) => { if (stream && (stream.flags & 3 || stream.flags & 512)) mark(stream.path); });
-  wrap('mkdir', (a) => mark(FS.lookupPath(a[0], {parent: false}).path || a[0]));
-  wrap('rename', (a) => { mark(pathOf(a[0])); mark(pathOf(a[1])); });
-  wrap('unlink', (a) => mark(pathOf(a[0])));
-  wrap('rmdir', (a) => mark(pathOf(a[0])));
+  // What a closed file holds, and a folder made, moved or removed, goes to
+  // the page at once: a plug-in that hangs after its save has saved.
+  wrap('close', (a) => { if (a[0].path && changed.has(PATH.normalize(a[0].path))) send(); });
+  wrap('mkdir', (a) => { mark(FS.lookupPath(a[0], {parent: false}).path || a[0]); send(); });
+  wrap('rename', (a) => { mark(pathOf(a[0])); mark(pathOf(a[1])); send(); });
+  wrap('unlink', (a) => { mark(pathOf(a[0])); send(); });
+  wrap('rmdir', (a) => { mark(pathOf(a[0])); send(); });
   wrap('truncate', (a) => mark(pathOf(a[0])));
 }
 
@@ -81,8 +94,11 @@ function changes() {
     if (path === logPath) return; // the log is stored apart, from where it grew
     out.push({path: rel, bytes: FS.readFile(path)});
   };
-  for (const path of changed) add(path);
+  // Reading a file opens and closes it: the set is taken first.
+  const paths = [...changed];
   changed.clear();
+  reading = true;
+  try { for (const path of paths) add(path); } finally { reading = false; }
   return out;
 }
 
@@ -103,7 +119,7 @@ function reply(extra) {
   const f = api.frame();
   const words = new Int32Array(HEAPU8.buffer, f, 3);
   const msg = Object.assign({t: 'done', seq, clock: api.clock(), state: api.state(),
-    console: api.console(), warnings: api.warnings(), memory: api.memory(), changes: changes(),
+    warnings: api.warnings(), memory: api.memory(), changes: changes(),
     log: logGrowth()}, extra || {});
   const transfer = [];
   if (words[1]) {
@@ -119,8 +135,7 @@ function reply(extra) {
 // what it was, where, and the backtrace's frames.
 function crashed(e) {
   postMessage({t: 'crash', what: String(e && e.message || e), stack: String(e && e.stack || ''),
-    call: current.call, event: current.event, key: current.key, lastKey,
-    console: api ? safely(() => api.console()) : ''});
+    call: current.call, event: current.event, key: current.key, lastKey});
 }
 function safely(fn) { try { return fn(); } catch (e) { return ''; } }
 
@@ -189,7 +204,6 @@ function booted() {
     wait: w('web_wait', null, ['number']),
     clock: w('web_clock', 'string', []),
     frame: w('web_frame', 'number', []),
-    console: w('web_console', 'string', []),
     keymap: w('web_keymap', 'string', []),
     bindings: w('web_bindings', 'string', []),
     keyNames: w('web_key_names', 'string', []),
@@ -215,6 +229,7 @@ function booted() {
 function start(msg) {
   disk = msg.disk;
   logPath = disk + '/ProgramFiles/Settings/Wyvex.log';
+  mkdirs(disk.split('/').slice(0, -1).join('/'));
   for (const f of msg.files) {
     const path = disk + '/' + f.path;
     if (f.dir) { mkdirs(path); continue; }
