@@ -23,6 +23,16 @@ CASE keymap:  ? shows the key map of the model's remote, which takes the keys
 CASE hold:    Down held for a second repeats as a remote does (the screen of
               that many Downs); without a time on the address the receiver's
               clock is the browser's and runs.
+CASE storage: no save is lost: a second tab of the page does not run on a
+              copy of the disk and takes it over with the first one's save; a
+              tab closed right after Ok keeps the save; a refused write is
+              shown until the owner acts; a damaged stored entry is named and
+              the rest still saves; another path has a disk of its own.
+CASE faults:  (WEB_DIR: the faults page, build/web-faults) a null write, a
+              hang, a divide by zero, a heap and a stack overrun are reported
+              with the call, key, backtrace and last console line; the key map
+              and F5 work on the report; a bad free and a leak are reported; a
+              plug-in that hangs at every start is not started unasked again.
 CASE plugin:  the page of another plug-in (the SDK's wyvex_add_web): its start and
               Right give the screens tapsim draws of it.
 
@@ -139,7 +149,8 @@ def keys(d, *names):
 
 def settle(d):
     """The keys given so far played by the page's worker, their writes stored."""
-    d.execute_async_script("chronavel.settled().then(arguments[arguments.length - 1])")
+    d.execute_async_script("const done = arguments[arguments.length - 1];"
+                           "chronavel.settled ? chronavel.settled().then(done) : done()")
 
 
 def canvas_rgb(d):
@@ -431,6 +442,100 @@ def case_faults(d, base, exe, golden, tmp, shot):
         raise Failure(f"the start without the saved disk: {state(d)!r}")
 
 
+SAVE_KEYS = ("DOWN", "DOWN", "DOWN", "RIGHT", "r", "ENTER")
+
+
+def saved_ini(exe, tmp):
+    _, disk = tapsim(exe, tmp, "save", ["--keys", "Down Down Down Right Record Ok"])
+    with open(os.path.join(disk, "ProgramFiles/Settings/DST.ini"), newline="") as f:
+        return f.read()
+
+
+def demo_ini(golden):
+    top = os.path.dirname(os.path.dirname(os.path.abspath(golden)))
+    with open(os.path.join(top, "data", "DST.ini"), newline="") as f:
+        return f.read()
+
+
+def case_storage(d, base, exe, golden, tmp, shot):
+    """No save is lost: two tabs, a tab closed just after the save, a failing
+    write, a damaged entry; each path keeps its own disk."""
+    saved, demo = saved_ini(exe, tmp), demo_ini(golden)
+    a = url(base + "/a")
+    # Two tabs: the second does not run on a copy of its own; it takes the
+    # disk over on request, with what the first saved.
+    open_page(d, a)
+    tab_a = d.current_window_handle
+    d.switch_to.new_window("tab")
+    tab_b = d.current_window_handle
+    d.get(a)
+    deadline = time.time() + 10
+    while time.time() < deadline and state(d) != "in another tab":
+        time.sleep(0.05)
+    if state(d) != "in another tab":
+        raise Failure(f"the second tab runs on the same disk: {state(d)!r}")
+    d.switch_to.window(tab_a)
+    keys(d, *SAVE_KEYS)
+    d.switch_to.window(tab_b)
+    click_choice(d, "take it over")
+    d.execute_async_script("const done = arguments[arguments.length - 1];"
+                           "chronavel.ready.then(() => done(1))")
+    if page_file(d, "DST.ini") != saved:
+        raise Failure("the tab that took the disk over does not hold the first tab's save")
+    d.switch_to.window(tab_a)
+    if state(d) != "in another tab":
+        raise Failure(f"the first tab goes on after the other took its disk: {state(d)!r}")
+    d.close()
+    d.switch_to.window(tab_b)
+    open_page(d, a)
+    if page_file(d, "DST.ini") != saved:
+        raise Failure("after the two tabs a reload lost the save")
+    # Another path of the same origin has a disk of its own.
+    open_page(d, url(base + "/b"))
+    if page_file(d, "DST.ini") != demo:
+        raise Failure("the page on another path shares the first one's disk")
+    # The tab closed right after the key that saves: the save is kept.
+    keys(d, *SAVE_KEYS[:-1])
+    keys_nowait(d, "ENTER")
+    d.get("about:blank")
+    open_page(d, url(base + "/b"))
+    if page_file(d, "DST.ini") != saved:
+        raise Failure("closing the tab right after Ok lost the save")
+    # A write the browser refuses is shown until the owner acts, and the
+    # page does not say the plug-in ended as if all were kept.
+    wait_restart(d, d.find_element("id", "fresh").click)
+    d.execute_script(
+        "window.realPut = IDBObjectStore.prototype.put;"
+        "IDBObjectStore.prototype.put = function () {"
+        "  throw new DOMException('the disk is full', 'QuotaExceededError'); };")
+    keys(d, *SAVE_KEYS)
+    time.sleep(0.5)
+    box = d.find_element("id", "storage")
+    if not box.is_displayed() or "QuotaExceededError" not in box.text:
+        raise Failure("the refused write is not shown")
+    if state(d) != "not saved":
+        raise Failure(f"after a refused write the page says {state(d)!r}")
+    d.execute_script("IDBObjectStore.prototype.put = window.realPut")
+    # A damaged entry is named and the rest of the disk still saves.
+    d.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "const r = indexedDB.open('wyvex-page', 1);"
+        "r.onsuccess = () => {"
+        "  const t = r.result.transaction('files', 'readwrite');"
+        "  t.objectStore('files').put({bytes: 'not bytes', time: new Date()},"
+        "    [chronavel.scope, 'ProgramFiles/Settings/Broken.bin']);"
+        "  t.oncomplete = () => { r.result.close(); done(1); };"
+        "};")
+    open_page(d, url(base + "/b"))
+    text = d.find_element("id", "warnings").text
+    if "damaged" not in text or "Broken.bin" not in text:
+        raise Failure(f"the damaged entry is not reported: {text!r}")
+    keys(d, *SAVE_KEYS)
+    open_page(d, url(base + "/b"))
+    if page_file(d, "DST.ini") != saved:
+        raise Failure("with a damaged entry on the disk the save was not kept")
+
+
 FAULT_LINES = {"Ok": "null write", "Red": "endless loop", "Green": "divide by zero",
                "Yellow": "heap overrun", "Blue": "stack overrun"}
 
@@ -445,7 +550,7 @@ def keys_nowait(d, *names):
     chain.perform()
 
 
-CASES = {"faults": case_faults, "screens": case_screens, "save": case_save, "keymap": case_keymap,
+CASES = {"faults": case_faults, "storage": case_storage, "screens": case_screens, "save": case_save, "keymap": case_keymap,
          "hold": case_hold, "plugin": case_plugin}
 
 
@@ -471,7 +576,14 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         d = browser(os.path.join(tmp, "profile"))
         try:
-            with server(web) as base:
+            root = web
+            if case == "storage":
+                # The same page on two paths of one origin.
+                root = os.path.join(tmp, "site")
+                os.makedirs(root)
+                for sub in ("a", "b"):
+                    os.symlink(os.path.abspath(web), os.path.join(root, sub))
+            with server(root) as base:
                 CASES[case](d, base, exe, golden, tmp, shot, **extra)
         except Failure as e:
             print(f"FAIL: {e}")

@@ -25,7 +25,7 @@
     clockBase: 0, clockMoved: 0, realClock: !params.get('now'),
     pending: null, queue: [], seq: 0, idleMs: 20, repeatDelayMs: 500, repeatMs: 120, bound: 10000,
     bindings: new Map(), keyNames: [], models: '', languages: [], keymap: '',
-    stateCode: 3, writes: 0, storageError: '', owner: false, saving: true, shots: 0,
+    stateCode: 3, writes: 0, batch: {changes: [], logs: []}, storageError: '', owner: false, saving: true, shots: 0,
     keyMs: [], lastKeyAt: 0, lastKeySeq: -1, current: null, logText: '', warnings: [],
     fileText: undefined,
   };
@@ -93,8 +93,16 @@
         let t;
         try {
           t = db.transaction('files', mode);
-          fill(t.objectStore('files'));
         } catch (e) { reject(e); return; }
+        // A change goes in whole or not at all: a removal must not be kept
+        // without the file that replaces it.
+        try {
+          fill(t.objectStore('files'));
+        } catch (e) {
+          try { t.abort(); } catch (ignored) { /* ended already */ }
+          reject(e);
+          return;
+        }
         t.oncomplete = () => resolve();
         t.onerror = (e) => { e.preventDefault(); };
         t.onabort = () => reject(t.error || new Error('the write was aborted'));
@@ -141,7 +149,7 @@
         return {files, damaged};
       },
       // The changes go in one after another, each as one transaction.
-      write(changes, log) {
+      write(changes, logs) {
         const job = chain.then(() => tx('readwrite', (s) => {
           const time = Date.now();
           for (const c of changes) {
@@ -154,7 +162,7 @@
               s.put({bytes: c.bytes, time}, [scope, c.path]);
             }
           }
-          if (log) {
+          for (const log of logs) {
             if (log.from === 0) s.delete(IDBKeyRange.bound([scope, LOG, 0], [scope, LOG, Infinity]));
             s.put({bytes: log.bytes, time}, [scope, LOG, log.from]);
           }
@@ -180,7 +188,9 @@
     });
   }
   function lostDisk() {
+    // What this tab did not store yet would go over the new owner's disk.
     state.owner = false;
+    state.batch = {changes: [], logs: []};
     stopWorker();
     state.running = false;
     showNotice('Another tab took this disk over: what it saves is kept there.',
@@ -231,6 +241,7 @@
 
   // ---- The worker -----------------------------------------------------------
   function stopWorker() {
+    if (state.owner) flush();
     if (worker) worker.terminate();
     worker = null;
     booted = null;
@@ -271,7 +282,7 @@
 
   function onMessage(w, m, resolveBoot) {
     if (w !== worker) return;
-    if (m.t === 'begin') { state.current = m; armHang(); return; }
+    if (m.t === 'begin') { flush(); state.current = m; armHang(); return; }
     if (m.t === 'print') { appendConsole(m.text); return; }
     if (m.t === 'progress') { if (!state.fault) setStatus('loading ' + m.what + ' ' + m.done + '/' + m.of); return; }
     if (m.t === 'error') { setStatus(m.text); showBanner(m.text); return; }
@@ -294,6 +305,7 @@
       clearTimeout(state.hangTimer);
       state.pending = null;
       keep(m.changes, null);
+      flush();
       setStatus(m.error);
       showBanner(m.error);
       return;
@@ -317,6 +329,7 @@
     if (m.warnings) warn(m.warnings.split('\n').filter((l) => l));
     state.stateCode = m.state;
     keep(m.changes, m.log);
+    flush();
     if (m.started) {
       state.keymap = m.keymap;
       state.starts = (state.starts || 0) + 1;
@@ -364,9 +377,20 @@
       showLog(log);
     }
     if (changes && changes.some((c) => cfg.file && c.path === settingsPath + '/' + cfg.file)) showFile();
-    if (!state.saving || !state.owner || (!(changes && changes.length) && !log)) return;
+    if (!state.saving || !state.owner) return;
+    state.batch.changes.push(...(changes || []));
+    if (log) state.batch.logs.push(log);
+  }
+
+  // What one call of the plug-in changed goes into IndexedDB as one
+  // transaction, whole or not at all, once the call is over (or hung or
+  // crashed: what it wrote is on the receiver's disk then too).
+  function flush() {
+    const {changes, logs} = state.batch;
+    if (!changes.length && !logs.length) return;
+    state.batch = {changes: [], logs: []};
     state.writes++;
-    storage.write(changes || [], log).then(() => { state.writes--; showState(); },
+    storage.write(changes, logs).then(() => { state.writes--; showState(); },
       (e) => { state.writes--; storageFailed(e); });
   }
 
@@ -426,6 +450,7 @@
   // fresh one formats the report as tapsim's window shows it and then waits
   // for the owner's choice.
   async function report(kind, what, call, event, key, stack) {
+    flush();
     stopWorker();
     state.running = false;
     state.fault = {kind, what, call, event, key};
@@ -640,6 +665,8 @@
   window.addEventListener('keyup', (e) => { if (state.held && state.held.key === e.key) state.held = null; });
   window.addEventListener('blur', () => { state.held = null; });
   window.addEventListener('resize', scale);
+  // Whatever the last call wrote goes to IndexedDB before the tab is gone.
+  window.addEventListener('pagehide', () => flush());
 
   function screenshot() {
     const a = document.createElement('a');
