@@ -4,6 +4,8 @@
 
 #define MISSING_TEXT_SIZE 120
 
+dword FMUC_FontLoads = 0;
+
 static void showMissingFont(const char *fileName)
 {
 	char text[MISSING_TEXT_SIZE];
@@ -55,6 +57,7 @@ int FMUC_LoadFontFile(const char *fileName, FontRecord *font)
 
 	if (!fileName || !fileName[0] || !font)
 		return 0;
+	FMUC_FontLoads++;
 	TAP_MemSet(font, 0, sizeof(FontRecord));
 	FMUC_ForgetMissingGlyphs(font);
 

@@ -505,6 +505,10 @@ static_assert(sizeof(FlashTimeRecord) == 8, "8-byte time record");
  * lookup, glyphs when first drawn); 1 when loaded. A missing font is announced in a message
  * window. */
 int FMUC_LoadFontFile(const char *fileName, FontRecord *font);
+/** Counts the calls of FMUC_LoadFontFile that got a record to load into. A font freed and loaded
+ * again into the same record may get back the same file handle and blocks: what must know whether
+ * a record still holds the font it drew with compares this count, not the record's addresses. */
+extern dword FMUC_FontLoads;
 /** Closes a font and releases everything its record owns; the record is cleared. */
 void FMUC_FreeFontFile(FontRecord *font);
 /** The cached glyph of the UTF-8 character at text (read from the file on first use), or null;
@@ -867,6 +871,7 @@ typedef struct OSDPaintedMenu {
 	int32_t rowsApart; /* 1: every row's pixels lie in its own band of the list */
 	int32_t overlap;   /* 1: a text drawn reaches past its part (its row, the title's) */
 	int32_t knob;      /* the scroll knob's y, 0 for the bar without knob */
+	dword fontLoads;   /* FMUC_FontLoads at the paint */
 	MenuRecord frame;  /* title, subtitle, options, buttons and fonts (not the items) */
 	OSDPaintedFont fonts[OSD_MENU_FONTS];
 	OSDPaintedRow rows[MENU_ROWS];
@@ -886,6 +891,123 @@ void OSDDrawRow(int row);
  * a row whose look changed, and each changed text over what lies under it (used by
  * OSDMenuUpdate). */
 void OSDRepaintList(void);
+
+/* ---- osdmenu: layout ---------------------------------------------------- */
+
+/* Where a paint of every part puts each piece of the menu, in pixels of
+ * OSDRgn. The list box holds MENU_ROWS rows of OSD_ROW_PITCH lines from
+ * OSD_LIST_TOP; the list's fill starts a line lower and ends above the last
+ * row's separator. A row's band is its OSD_ROW_PITCH lines: the cursor bar
+ * covers its first OSD_CURSOR_HEIGHT, on another row the list's fill runs
+ * down to the separator, OSD_SEPARATOR_HEIGHT lines in the background's
+ * colour. The damage-limited repaint puts back what lies under a text from
+ * these same names, so a change here changes both alike. */
+enum {
+	OSD_SCREEN_WIDTH = 720,
+	OSD_SCREEN_HEIGHT = 576,
+	/* The list box. */
+	OSD_LIST_X = 60,
+	OSD_LIST_WIDTH = 600,
+	OSD_LIST_TOP = 95,
+	OSD_LIST_FILL_TOP = OSD_LIST_TOP + 1,
+	OSD_ROW_PITCH = 37,
+	OSD_LIST_BOTTOM = OSD_LIST_TOP + MENU_ROWS * OSD_ROW_PITCH, /* below the last band */
+	OSD_LIST_FILL_END = OSD_LIST_BOTTOM - 2,                    /* below the list's fill */
+	/* In a row's band. */
+	OSD_CURSOR_HEIGHT = 34,
+	OSD_CURSOR_TILE = 100, /* the bar is laid in tiles of its picture's width */
+	OSD_SEPARATOR_Y = 35,
+	OSD_SEPARATOR_HEIGHT = 2,
+	OSD_TEXT_Y = 6,  /* the top of the row's texts */
+	OSD_ARROW_Y = 10, /* the top of the value arrows */
+	OSD_ARROW_WIDTH = 10,
+	OSD_ARROW_HEIGHT = 15,
+	/* The columns: numbers, names (further right behind numbers of three and
+	 * four digits), the value column's arrows and text, the right end of the
+	 * texts and the right arrow. */
+	OSD_NUMBER_X = 71,
+	OSD_NAME_X = 76,
+	OSD_NAME_X_NUMBERED = 101,
+	OSD_NAME_X_DIGIT = 10, /* further right per digit past two */
+	OSD_ARROW_LEFT_DX = 20, /* from the value column */
+	OSD_VALUE_DX = 45,      /* from the value column */
+	OSD_TEXT_END = 645,
+	OSD_ARROW_RIGHT_X = 640,
+	/* The value columns with which each row's texts and arrows keep to its
+	 * columns: right of the numbers, the left arrow inside the list. */
+	OSD_VALUE_COLUMN_MIN = 102,
+	OSD_VALUE_COLUMN_MAX = OSD_LIST_X + OSD_LIST_WIDTH - OSD_ARROW_WIDTH - OSD_ARROW_LEFT_DX,
+	/* The scroll bar right of the list, and its knob's travel. */
+	OSD_SCROLLBAR_X = 662,
+	OSD_SCROLLBAR_Y = OSD_LIST_TOP,
+	OSD_SCROLLBAR_HEIGHT = 368,
+	OSD_KNOB_X = OSD_SCROLLBAR_X + 1,
+	OSD_KNOB_TOP = 108,
+	OSD_KNOB_TRAVEL = 321,
+	OSD_KNOB_HEIGHT = 20,
+	/* The title and subtitle above the list. */
+	OSD_TITLE_X = 53,
+	OSD_TITLE_Y = 37,
+	OSD_SUBTITLE_Y = 49,
+	OSD_SUBTITLE_GAP = 5,
+	OSD_TITLE_END = 658,
+	/* The rule above the button lines, the lines (buttons run left to right
+	 * from OSD_BUTTONS_X, OSD_BUTTON_GAP apart) and the buttons' texts. */
+	OSD_RULE_X = 50,
+	OSD_RULE_Y = 479,
+	OSD_RULE_WIDTH = 614,
+	OSD_RULE_HEIGHT = 2,
+	OSD_BUTTONS_X = 55,
+	OSD_BUTTON_LINE_Y = 487,
+	OSD_BUTTON_LINE_STEP = 24,
+	OSD_BUTTON_GAP = 8,
+	OSD_BUTTON_TEXT_DX = 2,
+	OSD_BUTTON_TEXT_END = 670,
+};
+
+/** The band of row (0 to MENU_ROWS - 1): the list's width, OSD_ROW_PITCH lines. */
+static inline PixelBox OSDRowBand(int row)
+{
+	PixelBox band = {OSD_LIST_X, OSD_LIST_TOP + OSD_ROW_PITCH * row, OSD_LIST_WIDTH,
+	                 OSD_ROW_PITCH};
+	return band;
+}
+
+/** Where a row's text starts (x, y: the top of its glyphs) and the x it must not pass. */
+typedef struct OSDTextSpot {
+	int32_t x, y, rightLimit;
+} OSDTextSpot;
+
+/** The spot of text t (ROW_NUMBER, ROW_NAME, ROW_VALUE) of row with look in menu. */
+static inline OSDTextSpot OSDTextOrigin(const MenuRecord *menu, int row, const OSDRowLook *look,
+                                        int t)
+{
+	OSDTextSpot spot;
+
+	spot.y = OSDRowBand(row).y + OSD_TEXT_Y;
+	if (t == ROW_NUMBER) {
+		spot.x = OSD_NUMBER_X;
+		spot.rightLimit = look->nameX - 1;
+	} else if (t == ROW_NAME) {
+		spot.x = look->nameX;
+		spot.rightLimit = menu->hasValueColumn ? menu->valueColumnX : OSD_TEXT_END;
+	} else {
+		spot.x = menu->valueColumnX + OSD_VALUE_DX;
+		spot.rightLimit = OSD_TEXT_END;
+	}
+	return spot;
+}
+
+enum { OSD_ARROW_LEFT = 0, OSD_ARROW_RIGHT = 1 };
+
+/** The box of the value arrow on side (OSD_ARROW_LEFT, OSD_ARROW_RIGHT) of row in menu. */
+static inline PixelBox OSDArrowBox(const MenuRecord *menu, int row, int side)
+{
+	PixelBox box = {side == OSD_ARROW_LEFT ? menu->valueColumnX + OSD_ARROW_LEFT_DX
+	                                       : (int32_t)OSD_ARROW_RIGHT_X,
+	                OSDRowBand(row).y + OSD_ARROW_Y, OSD_ARROW_WIDTH, OSD_ARROW_HEIGHT};
+	return box;
+}
 
 /* ---- textenc: character sets and UTF-8 ---------------------------------- */
 

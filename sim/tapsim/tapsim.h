@@ -74,10 +74,6 @@ std::string replayCommand(const Options &o);
 // Where --record keeps the disk as it was when the session began.
 std::string recordedDisk(const std::string &record);
 
-// Calendar arithmetic of the receiver's clock.
-long daysFromCivil(long y, long m, long d);
-void civilFromDays(long z, int *y, int *m, int *d);
-extern const long kMjdEpoch;
 
 // ---- The window -----------------------------------------------------------
 // False in a tapsim built without SDL2: --window is refused.

@@ -15,6 +15,7 @@
 
 #include "lng_texts.inc"
 #include "sim.h"
+#include "support/temp_disk.h"
 #include "transitions.inc"
 
 namespace settingstest
@@ -55,12 +56,9 @@ class Plugin : public ::testing::Test
       protected:
 	void SetUp() override
 	{
-		std::string tmpl = fs::temp_directory_path() / "settings-e2e-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		base = tmpl;
-		root = base + "/disk";
-		std::string error;
-		ASSERT_TRUE(sim::makeDemoDisk(root, &error)) << error;
+		ASSERT_TRUE(disk.ok) << disk.error;
+		base = disk.dir.path.string();
+		root = disk.root.string();
 		cfg.diskRoot = root;
 	}
 	void TearDown() override
@@ -68,8 +66,6 @@ class Plugin : public ::testing::Test
 		sim::unloadPlugin();
 		// What the plug-in kept resident goes back with a fresh receiver.
 		sim::reset(cfg);
-		std::error_code ec;
-		fs::remove_all(base, ec);
 	}
 
 	void start()
@@ -136,6 +132,7 @@ class Plugin : public ::testing::Test
 		fs::remove(root + path);
 	}
 
+	support::TempDisk disk{"settings-e2e", support::TempDisk::Demo};
 	std::string base, root;
 	sim::Config cfg;
 };

@@ -347,6 +347,103 @@ TEST_F(Repaint, AValueReachingIntoTheNextRow)
 	FMUC_FreeFontFile(&tall);
 }
 
+// The pixels in which the region differs from a paint of every part of the
+// same menu (which the region then holds).
+long differsFromWhole()
+{
+	std::vector<uint32_t> shown = sim::region(OSDRgn)->px;
+	OSDMenuInvalidate();
+	OSDMenuUpdate(0);
+	const std::vector<uint32_t> &whole = sim::region(OSDRgn)->px;
+	long n = 0;
+	for (size_t i = 0; i < shown.size() && i < whole.size(); i++)
+		n += shown[i] != whole[i];
+	return n;
+}
+
+void pressKey(dword key)
+{
+	word event = EVT_KEY;
+	OSDMenuEvent(&event, &key, 0);
+}
+
+// Menus at the edges of what a repaint may draw on its own: each paints,
+// changes one thing and paints again, and must then show what a paint of
+// every part shows. A repaint moved by one pixel or column at the edge gets
+// each of them wrong.
+TEST_F(Repaint, AtTheEdgesOfTheRowsTheRegionIsAsAWholePaint)
+{
+	ASSERT_TRUE(menutest::writeFile(disk.fonts() / "Tall32.ufnt", tallFont(32)));
+	ASSERT_TRUE(menutest::writeFile(disk.fonts() / "Tall59.ufnt", tallFont(59)));
+	FontRecord tall32, tall59;
+	ASSERT_EQ(FMUC_LoadFontFile("Tall32.ufnt", &tall32), 1);
+	ASSERT_EQ(FMUC_LoadFontFile("Tall59.ufnt", &tall59), 1);
+	static FontRecord *t32, *t59;
+	t32 = &tall32;
+	t59 = &tall59;
+	struct Edge {
+		const char *what;
+		void (*before)();
+		void (*change)();
+	} edges[] = {
+	        // Numbers, arrows and the value column on the list's left edge:
+	        // the left arrow and the value lie over the numbers and names.
+	        {"value column at the list's left edge, Down at the bottom row",
+	         [] {
+		         menu().valueColumnX = OSD_LIST_X;
+		         menu().currentItem = MENU_ROWS - 1;
+	         },
+	         [] { pressKey(RKEY_Down); }},
+	        // The last line of a 32-pixel glyph lies on the first line of the
+	        // cursor bar below, which a paint of every part draws over it.
+	        {"a 32-pixel glyph over the cursor row",
+	         [] {
+		         menu().valueFont = t32;
+		         menu().currentItem = 3;
+	         },
+	         [] { OSDMenuItemModifyValue(2, "vWv"); }},
+	        // The title's last line lies on the list's first, which the bar of
+	        // row 0 covers and the row without it leaves as it is.
+	        {"a 59-pixel title glyph, the cursor leaving row 0",
+	         [] {
+		         menu().titleFont = t59;
+		         std::strcpy(menu().title, "W Chronavel W");
+		         menu().currentItem = 0;
+	         },
+	         [] { pressKey(RKEY_Down); }},
+	};
+	for (const Edge &e : edges) {
+		SCOPED_TRACE(e.what);
+		build(std::string(14, 'S'), true, true);
+		e.before();
+		OSDMenuUpdate(0);
+		e.change();
+		OSDMenuUpdate(0);
+		EXPECT_EQ(differsFromWhole(), 0);
+		OSDMenuDestroy();
+	}
+	FMUC_FreeFontFile(&tall32);
+	FMUC_FreeFontFile(&tall59);
+}
+
+// A font freed and another loaded into the same record gets the same file
+// handle and blocks back: the texts that did not change are drawn in it too.
+TEST_F(Repaint, AnotherFontLoadedIntoTheSameRecord)
+{
+	build(std::string(14, 'S'), true, true);
+	OSDMenuUpdate(0);
+	FMUC_FreeFontFile(&OSDMenuFont_14);
+	ASSERT_EQ(FMUC_LoadFontFile("Calibri_16.ufnt", &OSDMenuFont_14), 1);
+	FMUC_GetStringWidth("x", &OSDMenuFont_14);
+	OSDMenuItemModifyValue(4, "November");
+	OSDMenuUpdate(0);
+	EXPECT_EQ(differsFromWhole(), 0);
+	OSDMenuDestroy();
+	// The slot's own font back for the fixture's end.
+	FMUC_FreeFontFile(&OSDMenuFont_14);
+	ASSERT_EQ(FMUC_LoadFontFile("Calibri_14.ufnt", &OSDMenuFont_14), 1);
+}
+
 // Each allocation and each glyph read of a paint that draws new texts fails
 // in turn; the text it leaves out is drawn by the next paint.
 TEST_F(Repaint, ATextLeftOutByAFailureIsDrawnByTheNextPaint)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim.h"
+#include "support/temp_disk.h"
 #include "wyvex.h"
 
 namespace
@@ -16,23 +17,17 @@ namespace
 class DirTest : public ::testing::Test
 {
       protected:
+	support::TempDisk disk{"dirstack"};
 	std::string root;
 	sim::Config cfg;
 
 	void SetUp() override
 	{
-		std::string tmpl = std::filesystem::temp_directory_path() / "primitives-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		root = tmpl;
+		ASSERT_TRUE(disk.ok) << disk.error;
+		root = disk.root.string();
 		makeFolder("/ProgramFiles/Settings");
 		cfg.diskRoot = root;
 		cfg.startDir = "/ProgramFiles";
-	}
-
-	void TearDown() override
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(root, ec);
 	}
 
 	void start()

@@ -4,7 +4,6 @@
 
 void OSDMenuButtonAdd(int line, int iconNumber, const char *text)
 {
-	static const int32_t lineY[4] = {0, 487, 511, 535};
 	MenuRecord *menu = &Menu[CurrentMenuLevel];
 	const TapImage *image = OSDMenuGetIconPointer(iconNumber);
 	MenuButton *button;
@@ -17,10 +16,10 @@ void OSDMenuButtonAdd(int line, int iconNumber, const char *text)
 
 	button = &menu->buttons[menu->buttonCount];
 	button->x = menu->buttonLineX[line];
-	button->y = lineY[line];
+	button->y = OSD_BUTTON_LINE_Y + OSD_BUTTON_LINE_STEP * (line - 1);
 	button->icon = image;
 	strncpy(button->text, text, sizeof(button->text));
 	button->text[sizeof(button->text) - 1] = '\0';
 	menu->buttonCount++;
-	menu->buttonLineX[line] += image->width + OSDMenuGetW(text, 12) + 8;
+	menu->buttonLineX[line] += image->width + OSDMenuGetW(text, 12) + OSD_BUTTON_GAP;
 }

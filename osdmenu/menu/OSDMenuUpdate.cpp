@@ -26,20 +26,21 @@ static void noteFont(OSDPaintedFont *painted, const FontRecord *font)
 }
 
 /* Rows can be drawn one by one when nothing else reaches into the list's
- * rows: the texts drawn stayed in their parts (each row's in its 37 lines,
- * the title and subtitle above line 95), the arrows and texts of a row keep
- * to their columns between 60 and 660 (the value column not left of the
- * numbers nor into the scroll bar) and the buttons lie below the list. */
+ * rows: the texts drawn stayed in their parts (each row's in its band, the
+ * title and subtitle above the list), the arrows and texts of a row keep to
+ * the list's columns (the value column not left of the numbers nor its
+ * arrow into the scroll bar) and the buttons lie below the list. */
 static int rowsApart(const MenuRecord *menu)
 {
 	int i;
 
 	if (OSDMenuPainted.overlap)
 		return 0;
-	if (menu->hasValueColumn && (menu->valueColumnX < 102 || menu->valueColumnX > 630))
+	if (menu->hasValueColumn && (menu->valueColumnX < OSD_VALUE_COLUMN_MIN ||
+	                             menu->valueColumnX > OSD_VALUE_COLUMN_MAX))
 		return 0;
 	for (i = 0; i < menu->buttonCount && i < MENU_BUTTONS; i++)
-		if (menu->buttons[i].y < 465)
+		if (menu->buttons[i].y < OSD_LIST_BOTTOM)
 			return 0;
 	return 1;
 }
@@ -53,13 +54,15 @@ static void noteFrame(const MenuRecord *menu)
 	for (i = 0; i < OSD_MENU_FONTS; i++)
 		noteFont(&p->fonts[i], menuFont(menu, i));
 	p->rowsApart = rowsApart(menu);
+	p->fontLoads = FMUC_FontLoads;
 }
 
 /* A knob of a cursor outside the items leaves the bar, over the
  * background. */
 static int knobOnBar(int knob)
 {
-	return knob == 0 || (knob >= 95 && knob <= 95 + 368 - 20);
+	return knob == 0 || (knob >= OSD_SCROLLBAR_Y &&
+	                     knob <= OSD_SCROLLBAR_Y + OSD_SCROLLBAR_HEIGHT - OSD_KNOB_HEIGHT);
 }
 
 static int fontChanged(const OSDPaintedFont *painted, const FontRecord *font)
@@ -93,6 +96,9 @@ static int frameChanged(const MenuRecord *menu)
 	for (i = 0; i < menu->buttonCount && i < MENU_BUTTONS; i++)
 		if (memcmp(&menu->buttons[i], &f->buttons[i], sizeof(MenuButton)))
 			return 1;
+	/* A font loaded again into its record may have its old addresses. */
+	if (p->fontLoads != FMUC_FontLoads)
+		return 1;
 	for (i = 0; i < OSD_MENU_FONTS; i++)
 		if (fontChanged(&p->fonts[i], menuFont(menu, i)))
 			return 1;
@@ -117,7 +123,7 @@ int OSDMenuUpdate(int noSync)
 	dword failures = FMUC_DrawFailures;
 
 	if (!OSDRgn) {
-		OSDRgn = TAP_Osd_Create(0, 0, 720, 576, 0, 0);
+		OSDRgn = TAP_Osd_Create(0, 0, OSD_SCREEN_WIDTH, OSD_SCREEN_HEIGHT, 0, 0);
 		TAP_ExitNormal();
 		OSDMenuInvalidate();
 	}

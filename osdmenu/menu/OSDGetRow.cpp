@@ -15,11 +15,13 @@ void OSDGetRow(int row, OSDRow *now)
 	look->cursor = k == menu->currentItem;
 	look->arrows = look->cursor && menu->hasValueColumn && item && item->valueArrows;
 	look->color = item && item->selectable ? 0xFFFFFFFF : 0xFF80808C;
-	look->nameX = 76;
+	look->nameX = OSD_NAME_X;
 	now->number[0] = '\0';
 	if (menu->numberedItems) {
 		TAP_SPrint(now->number, "%2.2d", k + 1);
-		look->nameX = k + 1 < 100 ? 101 : k + 1 < 1000 ? 111 : 121;
+		look->nameX = OSD_NAME_X_NUMBERED + (k + 1 < 100    ? 0
+		                                     : k + 1 < 1000 ? OSD_NAME_X_DIGIT
+		                                                    : 2 * OSD_NAME_X_DIGIT);
 	}
 	now->text[ROW_NUMBER] = now->number;
 	now->text[ROW_NAME] = item ? item->name : "";

@@ -4,13 +4,12 @@
 
 #define LIST_FILL 0xFF1E1E1E
 #define BACKGROUND 0xFF101010 /* also the colour of the row separators */
-#define LIST_END 463          /* the first line below the list's fill */
 
 /* Lines y0 to y1 of the list's width in one colour. */
 static void fillLines(int y0, int y1, dword color)
 {
 	if (y1 > y0)
-		TAP_Osd_FillBox(OSDRgn, 60, y0, 600, y1 - y0, color);
+		TAP_Osd_FillBox(OSDRgn, OSD_LIST_X, y0, OSD_LIST_WIDTH, y1 - y0, color);
 }
 
 static int atLeast(int a, int b)
@@ -23,15 +22,15 @@ static int atMost(int a, int b)
 	return a < b ? a : b;
 }
 
-/* The cursor bar's pixels over b: the bar region holds one 100-pixel tile
- * of it, laid from x 60. */
+/* The cursor bar's pixels over b: the bar region holds one tile of it, laid
+ * from the list's left edge. */
 static void copyBar(int top, const PixelBox *b)
 {
 	int x = b->x, end = b->x + b->width, tile, w;
 
 	for (; x < end; x += w) {
-		tile = 60 + (x - 60) / 100 * 100;
-		w = atMost(end, tile + 100) - x;
+		tile = OSD_LIST_X + (x - OSD_LIST_X) / OSD_CURSOR_TILE * OSD_CURSOR_TILE;
+		w = atMost(end, tile + OSD_CURSOR_TILE) - x;
 		TAP_Osd_Copy(OSDMenuSelectionBarRgn, OSDRgn, x - tile, b->y - top, w, b->height, x,
 		             b->y, 0);
 	}
@@ -43,26 +42,26 @@ static void copyBar(int top, const PixelBox *b)
  * separator, whose two lines have the background's colour. */
 static void restoreUnder(int row, const OSDRowLook *look, const PixelBox *b)
 {
-	int top = 95 + 37 * row, y0 = b->y, y1 = b->y + b->height, split;
+	int top = OSDRowBand(row).y, y0 = b->y, y1 = b->y + b->height, split;
 	PixelBox part = *b;
 
 	if (b->width <= 0 || y1 <= y0)
 		return;
 	if (look->cursor) {
-		split = atMost(y1, top + 34);
+		split = atMost(y1, top + OSD_CURSOR_HEIGHT);
 		part.height = split - y0;
 		if (part.height > 0)
 			copyBar(top, &part);
-		y0 = atLeast(y0, top + 34);
-		split = atMost(y1, LIST_END);
+		y0 = atLeast(y0, top + OSD_CURSOR_HEIGHT);
+		split = atMost(y1, OSD_LIST_FILL_END);
 		if (split > y0)
 			TAP_Osd_FillBox(OSDRgn, b->x, y0, b->width, split - y0, LIST_FILL);
-		y0 = atLeast(y0, LIST_END);
+		y0 = atLeast(y0, OSD_LIST_FILL_END);
 	} else {
-		split = atMost(y1, top + 35);
+		split = atMost(y1, top + OSD_SEPARATOR_Y);
 		if (split > y0)
 			TAP_Osd_FillBox(OSDRgn, b->x, y0, b->width, split - y0, LIST_FILL);
-		y0 = atLeast(y0, top + 35);
+		y0 = atLeast(y0, top + OSD_SEPARATOR_Y);
 	}
 	if (y1 > y0)
 		TAP_Osd_FillBox(OSDRgn, b->x, y0, b->width, y1 - y0, BACKGROUND);
@@ -71,15 +70,17 @@ static void restoreUnder(int row, const OSDRowLook *look, const PixelBox *b)
 /* A whole row anew: its band as the list's fill leaves it, then the row. */
 static void repaintRow(int row, const OSDRow *now)
 {
-	int top = 95 + 37 * row;
+	const PixelBox band = OSDRowBand(row);
+	int top = band.y, end = band.y + band.height;
 
 	if (now->look.cursor) {
-		/* The bar covers the first 34 lines. */
-		fillLines(top + 34, atMost(top + 37, LIST_END), LIST_FILL);
-		fillLines(atLeast(top + 34, LIST_END), top + 37, BACKGROUND);
+		/* The bar covers the first lines. */
+		fillLines(top + OSD_CURSOR_HEIGHT, atMost(end, OSD_LIST_FILL_END), LIST_FILL);
+		fillLines(atLeast(top + OSD_CURSOR_HEIGHT, OSD_LIST_FILL_END), end, BACKGROUND);
 	} else {
-		fillLines(top, 96, BACKGROUND);
-		fillLines(atLeast(top, 96), atMost(top + 35, LIST_END), LIST_FILL);
+		fillLines(top, OSD_LIST_FILL_TOP, BACKGROUND);
+		fillLines(atLeast(top, OSD_LIST_FILL_TOP),
+		          atMost(top + OSD_SEPARATOR_Y, OSD_LIST_FILL_END), LIST_FILL);
 	}
 	OSDDrawRow(row);
 }
@@ -108,8 +109,9 @@ static void unite(PixelBox *a, const PixelBox *b)
 static void repaintTexts(int row, const OSDRow *now)
 {
 	OSDPaintedRow *painted = &OSDMenuPainted.rows[row];
-	const PixelBox arrow = {640, 105 + 37 * row, 10, 15};
-	int changed[ROW_TEXTS], t, redrawArrow = 0, bandEnd = 95 + 37 * row + 37;
+	const PixelBox arrow = OSDArrowBox(&Menu[CurrentMenuLevel], row, OSD_ARROW_RIGHT);
+	const PixelBox band = OSDRowBand(row);
+	int changed[ROW_TEXTS], t, redrawArrow = 0, bandEnd = band.y + band.height;
 	PixelBox under;
 
 	for (t = 0; t < ROW_TEXTS; t++) {
@@ -127,7 +129,7 @@ static void repaintTexts(int row, const OSDRow *now)
 		restoreUnder(row, &now->look, &under);
 	}
 	if (redrawArrow)
-		TAP_Osd_PutGd(OSDRgn, 640, arrow.y, &_pfeil_r_Gd, 1);
+		TAP_Osd_PutGd(OSDRgn, arrow.x, arrow.y, &_pfeil_r_Gd, 1);
 	for (t = 0; t < ROW_TEXTS; t++)
 		if (changed[t])
 			OSDDrawRowText(row, now, t);

@@ -7,5 +7,5 @@ int OSDScrollKnob(void)
 
 	if (n < MENU_ROWS + 1)
 		return 0;
-	return 108 + c * 321 / (n - 1);
+	return OSD_KNOB_TOP + c * OSD_KNOB_TRAVEL / (n - 1);
 }

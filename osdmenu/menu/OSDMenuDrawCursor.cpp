@@ -22,9 +22,11 @@ void OSDMenuDrawCursor(dword x, dword y, dword width)
 
 	if (OSDMenuLastCursor != 0)
 		makeBar();
-	for (t = 0; t < width / 100; t++)
-		TAP_Osd_Copy(OSDMenuSelectionBarRgn, OSDRgn, 0, 0, 100, 34, x + 100 * t, y, 0);
-	if (width % 100)
-		TAP_Osd_Copy(OSDMenuSelectionBarRgn, OSDRgn, 0, 0, width % 100, 34,
-		             x + 100 * (width / 100), y, 0);
+	for (t = 0; t < width / OSD_CURSOR_TILE; t++)
+		TAP_Osd_Copy(OSDMenuSelectionBarRgn, OSDRgn, 0, 0, OSD_CURSOR_TILE,
+		             OSD_CURSOR_HEIGHT, x + OSD_CURSOR_TILE * t, y, 0);
+	if (width % OSD_CURSOR_TILE)
+		TAP_Osd_Copy(OSDMenuSelectionBarRgn, OSDRgn, 0, 0, width % OSD_CURSOR_TILE,
+		             OSD_CURSOR_HEIGHT, x + OSD_CURSOR_TILE * (width / OSD_CURSOR_TILE), y,
+		             0);
 }

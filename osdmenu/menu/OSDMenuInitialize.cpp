@@ -21,7 +21,7 @@ void OSDMenuInitialize(int hasValueColumn, int numberedItems, int wrapAround, co
 
 	memset(menu, 0, sizeof(*menu));
 	for (i = 0; i < 4; i++)
-		menu->buttonLineX[i] = 55;
+		menu->buttonLineX[i] = OSD_BUTTONS_X;
 
 	if (OSDRgn) {
 		TAP_Osd_Delete(OSDRgn);
