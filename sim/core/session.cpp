@@ -3,6 +3,7 @@
 // run, its window and the web page all drive the plug-in through it.
 #include <cstdio>
 
+#include "calendar.h"
 #include "core.h"
 
 namespace tapsim
@@ -157,13 +158,14 @@ Played play(const PlayHooks &hooks)
 
 void advanceClock(long seconds)
 {
-	word mjd = 0, year = 0;
-	byte h = 0, m = 0, s = 0, month = 0, day = 0, weekday = 0;
+	word mjd = 0;
+	byte h = 0, m = 0, s = 0;
 	TAP_GetTime(&mjd, &h, &m, &s);
 	long long t = (long long)mjd * 86400 + h * 3600 + m * 60 + s + seconds;
-	TAP_ExtractMjd(word(t / 86400), &year, &month, &day, &weekday);
+	int y = 0, mo = 0, d = 0;
+	sim::civilFromMjd(t / 86400, &y, &mo, &d);
 	long rest = long(t % 86400);
-	sim::setNow(year, month, day, int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
+	sim::setNow(y, mo, d, int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
 }
 
 std::string clockText()

@@ -156,6 +156,9 @@ EMSCRIPTEN_KEEPALIVE int web_start(const char *plugin, const char *disk, int mod
 	tapsim::PlayHooks hooks;
 	hooks.begin = begin;
 	hooks.end = end;
+	// The picture of a key goes to the page as soon as the key is handled,
+	// before the ticks that follow it.
+	hooks.shot = [](const std::string &, long) { EM_ASM({ webShot(); }); };
 	page.session = new tapsim::Session(hooks);
 	begin(tapsim::Call::Load, 0, "");
 	bool loaded = sim::loadPlugin(page.plugin, &info, &error);

@@ -311,20 +311,26 @@
       return;
     }
     if (m.t === 'changes') { keep(m.changes, m.log); return; }
+    if (m.t === 'frame') { draw(m); return; }
     if (m.t === 'done') onDone(m);
+  }
+
+  // The rows that changed; the first picture after a key ends that key's
+  // time, from its key event to the canvas updated.
+  function draw(m) {
+    if (!m.frame) return;
+    ctx.putImageData(new ImageData(new Uint8ClampedArray(m.frame.buf), W, m.frame.rows), 0, m.frame.y);
+    if (m.seq === state.lastKeySeq) {
+      state.keyMs.push(performance.now() - state.lastKeyAt);
+      state.lastKeySeq = -1;
+    }
   }
 
   function onDone(m) {
     clearTimeout(state.hangTimer);
     state.pending = null;
     state.current = null;
-    if (m.frame) {
-      ctx.putImageData(new ImageData(new Uint8ClampedArray(m.frame.buf), W, m.frame.rows), 0, m.frame.y);
-    }
-    if (m.seq === state.lastKeySeq) {
-      state.keyMs.push(performance.now() - state.lastKeyAt);
-      state.lastKeySeq = -1;
-    }
+    draw(m);
     if ($('clock').textContent !== m.clock) $('clock').textContent = m.clock;
     if (m.warnings) warn(m.warnings.split('\n').filter((l) => l));
     state.stateCode = m.state;
@@ -348,6 +354,8 @@
     if (m.state === 1) showBanner('plug-in ended');
     else if (m.state === 2) showBanner('plug-in not resident');
     showState();
+    // A key waiting for this answer goes at once, not at the next tick.
+    if (state.queue.length) pump();
   }
 
   // The host's warnings and the leak at the end, as tapsim reports them.
@@ -590,7 +598,7 @@
       const b = document.createElement('button');
       b.textContent = name;
       b.className = name;
-      b.onclick = () => { sendKey(name); canvas.focus(); };
+      b.onclick = () => { sendKey(name); canvas.focus({preventScroll: true}); };
       remote.appendChild(b);
     }
   }
@@ -603,6 +611,8 @@
   }
 
   // ---- Keys ---------------------------------------------------------------------
+  // A key's time runs from here, where the page has its event, to the
+  // canvas updated with its picture.
   function sendKey(name) {
     if (!state.running || state.fault) return false;
     state.queue.push({t: 'key', name, at: performance.now()});

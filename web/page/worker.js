@@ -115,19 +115,29 @@ function logGrowth() {
   return {from, bytes};
 }
 
-function reply(extra) {
+// The rows of the screen that changed since the last frame, as the canvas
+// takes them, into msg (and their buffer into transfer).
+function frame(msg, transfer) {
   const f = api.frame();
   const words = new Int32Array(HEAPU8.buffer, f, 3);
+  if (!words[1]) return;
+  const rows = words[1];
+  const buf = HEAPU8.slice(words[2], words[2] + rows * 720 * 4).buffer;
+  msg.frame = {y: words[0], rows, buf};
+  transfer.push(buf);
+}
+
+self.webShot = () => {
+  const msg = {t: 'frame', seq}, transfer = [];
+  frame(msg, transfer);
+  if (msg.frame) postMessage(msg, transfer);
+};
+
+function reply(extra) {
   const msg = Object.assign({t: 'done', seq, clock: api.clock(), state: api.state(),
-    warnings: api.warnings(), memory: api.memory(), changes: changes(),
-    log: logGrowth()}, extra || {});
+    warnings: api.warnings(), memory: api.memory(), changes: changes(), log: logGrowth()}, extra || {});
   const transfer = [];
-  if (words[1]) {
-    const rows = words[1];
-    const buf = HEAPU8.slice(words[2], words[2] + rows * 720 * 4).buffer;
-    msg.frame = {y: words[0], rows, buf};
-    transfer.push(buf);
-  }
+  frame(msg, transfer);
   postMessage(msg, transfer);
 }
 
