@@ -536,6 +536,36 @@ def case_storage(d, base, exe, golden, tmp, shot):
         raise Failure("with a damaged entry on the disk the save was not kept")
 
 
+def case_inputs(d, base, exe, golden, tmp, shot):
+    """The address's settings are checked as tapsim checks its options, with
+    tapsim's words; a page opened from a file says how to serve it."""
+    for query, value in (("now", "2099-06-01T12:00"), ("now", "2025-13-45T99:99"),
+                         ("now", "garbage"), ("model", "xyz"), ("language", "-1")):
+        p = subprocess.run([exe, f"--{query}", value.replace("T", " ")], capture_output=True,
+                           text=True, timeout=60)
+        if p.returncode != 2:
+            raise Failure(f"tapsim --{query} {value} exited {p.returncode}: the case proves nothing")
+        message = p.stderr.splitlines()[0].split(": ", 2)[2]
+        d.get(f"{base}/index.html?{query}={value}")
+        deadline = time.time() + 15
+        while time.time() < deadline and ("loading" in state(d) or state(d) == ""):
+            time.sleep(0.05)
+        time.sleep(0.2)
+        banner = d.find_element("id", "banner").text
+        if message not in banner or state(d) == "running":
+            raise Failure(f"?{query}={value}: the page says {state(d)!r} / {banner!r}, "
+                          f"tapsim says {message!r}")
+    # What tapsim takes, the page takes: the model in hex, any language index.
+    open_page(d, url(base, model="0x5A04", language="999"))
+    keys(d, "?")
+    if "remote type 2" not in d.find_element("id", "keymap").text:
+        raise Failure("?model=0x5A04 did not choose the model of remote type 2")
+    d.get("file://" + os.path.abspath(os.path.join(d.web_dir, "index.html")))
+    time.sleep(0.5)
+    if state(d) != "not served" or "http.server" not in d.find_element("id", "banner").text:
+        raise Failure(f"opened from a file the page says {state(d)!r}")
+
+
 FAULT_LINES = {"Ok": "null write", "Red": "endless loop", "Green": "divide by zero",
                "Yellow": "heap overrun", "Blue": "stack overrun"}
 
@@ -550,7 +580,7 @@ def keys_nowait(d, *names):
     chain.perform()
 
 
-CASES = {"faults": case_faults, "storage": case_storage, "screens": case_screens, "save": case_save, "keymap": case_keymap,
+CASES = {"faults": case_faults, "storage": case_storage, "inputs": case_inputs, "screens": case_screens, "save": case_save, "keymap": case_keymap,
          "hold": case_hold, "plugin": case_plugin}
 
 
@@ -575,6 +605,7 @@ def main():
         return 1
     with tempfile.TemporaryDirectory() as tmp:
         d = browser(os.path.join(tmp, "profile"))
+        d.web_dir = web
         try:
             root = web
             if case == "storage":

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "checks.h"
 #include "core.h"
 #include "keymap.h"
 #include "sim.h"
@@ -333,6 +334,28 @@ EMSCRIPTEN_KEEPALIVE const char *web_language_code(int index)
 {
 	const char *code = index >= 0 ? iso639_1(dword(index)) : nullptr;
 	return code ? code : "";
+}
+
+// A setting of the page's address checked as tapsim checks its option:
+// kind 0 the time (?now, "2025-06-01 12:00[:SS]"), 1 the model (?model,
+// decimal or 0x hex), 2 the OSD language (?language). "ok" and the values
+// (the time's six numbers, or the one number), or "error" and tapsim's
+// message.
+EMSCRIPTEN_KEEPALIVE const char *web_check(int kind, const char *text)
+{
+	sim::Check c;
+	std::string values;
+	if (kind == 0) {
+		sim::LocalTime t;
+		c = sim::checkNow(text, &t);
+		for (int v : {t.year, t.month, t.day, t.hour, t.minute, t.second})
+			values += " " + std::to_string(v);
+	} else {
+		int v = 0;
+		c = kind == 1 ? sim::checkModel(text, &v) : sim::checkLanguage(text, &v);
+		values = " " + std::to_string(v);
+	}
+	return hand(c.ok ? "ok" + values : "error " + c.message);
 }
 
 // The longest a call may take before the page says the plug-in hung.

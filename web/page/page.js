@@ -302,6 +302,8 @@
     if (m.t === 'faultLines') { if (state.onFaultLines) state.onFaultLines(m.lines); return; }
     if (m.t === 'crash') { onCrash(w, m); return; }
     if (m.t === 'notStarted') {
+      // Refused settings or a file that does not load: no start hung.
+      localStorage.removeItem(scope + '.starting');
       clearTimeout(state.hangTimer);
       state.pending = null;
       keep(m.changes, null);
@@ -496,16 +498,20 @@
   }
 
   // ---- Starting ---------------------------------------------------------------
+  // A setting as the address gives it, else as the pickers left it: the
+  // text, which the worker checks as tapsim checks its option.
+  function choiceText(name) {
+    const v = params.get(name);
+    if (v !== null) return v;
+    return localStorage.getItem(scope + '.' + name);
+  }
   function choice(name) {
-    const v = params.get(name) || localStorage.getItem(scope + '.' + name);
+    const v = choiceText(name);
     return v === null || v === '' ? -1 : Number(v);
   }
 
-  // "2025-06-01T12:00[:SS]" (or with a blank) from ?now=, else the browser's local time.
-  function startTime() {
-    const now = params.get('now');
-    const m = now && now.match(/^(\d{4})-(\d\d)-(\d\d)[T ](\d\d):(\d\d)(?::(\d\d))?$/);
-    if (m) return m.slice(1, 7).map((x) => Number(x || 0));
+  // The browser's local time, where the address gives none.
+  function localTime() {
     const d = new Date();
     return [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds()];
   }
@@ -543,8 +549,8 @@
     $('console').textContent = '';
     showFile();
     if (state.saving) localStorage.setItem(scope + '.starting', '1');
-    send({t: 'start', plugin: cfg.plugin, disk: diskName, files, model: choice('model'),
-      language: choice('language'), now: startTime(), logFrom: 'end'});
+    send({t: 'start', plugin: cfg.plugin, disk: diskName, files, now: localTime(), logFrom: 'end',
+      texts: {now: params.get('now'), model: choiceText('model'), language: choiceText('language')}});
     fillPickers();
     drawRemote();
     canvas.focus();
@@ -582,7 +588,8 @@
     for (const [el, name] of [[model, 'model'], [language, 'language']]) {
       el.onchange = () => {
         localStorage.setItem(scope + '.' + name, el.value);
-        params.set(name, el.value);
+        // The model as README writes it: its system id in hex.
+        params.set(name, name === 'model' ? '0x' + Number(el.value).toString(16).toUpperCase().padStart(4, '0') : el.value);
         history.replaceState(null, '', '?' + params.toString());
         restart();
       };

@@ -82,7 +82,6 @@ function changes() {
   const out = [];
   const add = (path) => {
     const rel = path.slice(disk.length + 1);
-    if (!rel) { for (const name of FS.readdir(path)) if (name !== '.' && name !== '..') add(path + '/' + name); return; }
     let st = null;
     try { st = FS.stat(path); } catch (e) { /* gone */ }
     if (!st) { out.push({path: rel, gone: true}); return; }
@@ -221,6 +220,7 @@ function booted() {
     languageCode: w('web_language_code', 'string', ['number']),
     bound: w('web_call_bound', 'number', []),
     pace: w('web_pace', 'string', []),
+    check: w('web_check', 'string', ['number', 'string']),
     faultLines: w('web_fault_lines', 'string', ['number', 'string', 'string', 'number', 'string', 'string']),
   };
   const languages = [];
@@ -250,9 +250,21 @@ function start(msg) {
   try { logRead = msg.logFrom === 'end' ? FS.stat(logPath).size : 0; } catch (e) { logRead = 0; }
   tracking = true;
   track();
-  if (!msg.files.length) changed.add(disk);
+  // The settings of the address, checked as tapsim checks its options.
+  const settings = {now: msg.now, model: -1, language: -1};
+  for (const [kind, name] of [[0, 'now'], [1, 'model'], [2, 'language']]) {
+    const text = msg.texts[name];
+    if (text === null || text === undefined) continue;
+    const r = api.check(kind, kind === 0 ? text.replace('T', ' ') : text).split(' ');
+    if (r[0] !== 'ok') {
+      postMessage({t: 'notStarted', error: '?' + name + '=' + text + ': ' + r.slice(1).join(' '),
+        changes: changes(), usage: true});
+      return;
+    }
+    settings[name] = kind === 0 ? r.slice(1).map(Number) : Number(r[1]);
+  }
   try {
-    if (api.start(msg.plugin, disk, msg.model, msg.language, ...msg.now) !== 0) {
+    if (api.start(msg.plugin, disk, settings.model, settings.language, ...settings.now) !== 0) {
       postMessage({t: 'notStarted', error: api.error(), changes: changes()});
       return;
     }
