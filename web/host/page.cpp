@@ -15,7 +15,7 @@
 #include "core.h"
 #include "keymap.h"
 #include "sim.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace fs = std::filesystem;
 
