@@ -41,6 +41,12 @@ struct Model {
 };
 // The records of a FirmwareTMS.dat file; false with the reason otherwise.
 bool readModels(const std::string &path, std::vector<Model> *models, std::string *error);
+// The model table of the disk at root, where the receiver keeps it (in
+// /ProgramFiles, else in /ProgramFiles/Settings); false when neither holds
+// one. A file there that cannot be read as one (a folder, a FIFO, a link out
+// of the disk, not a model table) adds a line to notes, saying why.
+bool modelsOnDisk(const std::string &root, std::vector<Model> *models,
+                  std::vector<std::string> *notes);
 // The remote type of a model (1 when the table does not know it).
 uint32_t remoteTypeOf(const std::vector<Model> &models, int sysId);
 // What the key the program calls `code` sends on a remote of that type.
