@@ -10,7 +10,7 @@
 // window.chronavel is what the page's tests and benchmarks use.
 (function () {
   const W = 720, H = 576;
-  const cfg = window.CHRONAVEL_PAGE;
+  const cfg = window.WYVEX_PAGE;
   const params = new URLSearchParams(location.search);
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen'), ctx = canvas.getContext('2d', {alpha: false});
