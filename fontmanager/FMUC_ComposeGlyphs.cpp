@@ -1,0 +1,231 @@
+#include <string.h>
+
+#include "wyvex.h"
+
+/* FM_AlphaBlendRGB for a coverage of 1 to 254, with the alpha of the
+ * foreground, as it runs once per pixel: red and blue are blended side by
+ * side in one word, as no channel's sum of products, at most 255 x 255,
+ * reaches the next channel's bits. The same integers as channel by channel. */
+static inline dword blend(dword k, dword f, dword b)
+{
+	dword rb = ((b & 0xFF00FF) * (255 - k) + (f & 0xFF00FF) * k) >> 8;
+	dword g = ((b & 0xFF00) * (255 - k) + (f & 0xFF00) * k) >> 8;
+
+	return (f & 0xFF000000) | (rb & 0xFF00FF) | (g & 0xFF00);
+}
+
+/* The blends of the foreground over one background colour, by coverage, for
+ * the colour pairs met last: a text's glyphs mostly lie on a few plain
+ * colours (a line of a gradient is one colour), the same pairs come back
+ * from text to text, and their coverages repeat from glyph to glyph. A pair
+ * has one of the two tables of its set, the one used longer ago giving way
+ * to a new pair. A result not worked out yet holds the foreground's alpha
+ * inverted, which no blend of that foreground has. */
+#define BLEND_SETS 16
+
+typedef struct {
+	dword foreground, background;
+	dword result[256];
+} BlendTable;
+
+static BlendTable blendTables[BLEND_SETS][2];
+static byte blendTableUsed[BLEND_SETS][2], blendTableLast[BLEND_SETS];
+
+static BlendTable *blendTable(dword foreground, dword background)
+{
+	dword set = ((background ^ foreground * 0x85EBCA77u) * 0x9E3779B1u) >> 28, way;
+	BlendTable *t = blendTables[set];
+	dword empty = foreground ^ 0xFF000000u, *r, *end;
+
+	for (way = 0; way < 2; way++)
+		if (blendTableUsed[set][way] && t[way].foreground == foreground &&
+		    t[way].background == background) {
+			blendTableLast[set] = (byte)way;
+			return &t[way];
+		}
+	way = blendTableLast[set] ^ 1;
+	blendTableLast[set] = (byte)way;
+	blendTableUsed[set][way] = 1;
+	t += way;
+	t->foreground = foreground;
+	t->background = background;
+	for (r = t->result, end = r + 256; r < end; r += 4)
+		r[0] = r[1] = r[2] = r[3] = empty;
+	/* Full coverage is the foreground, alpha and all. */
+	t->result[255] = foreground;
+	return t;
+}
+
+/* A draw in progress: its block, the pen, the foreground and the blends of
+ * the background met last. */
+typedef struct {
+	dword *block;
+	int stride, rows, column, row, width, height;
+	int pen, centre;
+	dword foreground;
+	dword background; /* of table */
+	BlendTable *table;
+} Composer;
+
+/* The blend of coverage k over the table's background, worked out and kept.
+ * Out of line: the pixel loop would otherwise work out every blend before it
+ * looks whether it has it. */
+static __attribute__((noinline)) dword blendOnce(dword *result, dword k, dword foreground,
+                                                 dword background)
+{
+	return result[k] = blend(k, foreground, background);
+}
+
+/* One pixel of coverage k (1 to 255) over another colour than the table's:
+ * the table of that colour becomes the draw's. */
+static __attribute__((noinline)) dword paintOther(Composer *c, dword p, dword k)
+{
+	dword r;
+
+	c->background = p;
+	c->table = blendTable(c->foreground, p);
+	r = c->table->result[k];
+	if ((r ^ c->foreground) >> 24)
+		r = blendOnce(c->table->result, k, c->foreground, p);
+	return r;
+}
+
+/* One pixel of coverage k, 1 to 255. */
+#define PAINT(c, pixel, k)                                                                         \
+	do {                                                                                       \
+		dword p_ = *(pixel), r_;                                                           \
+		if (p_ == background) {                                                            \
+			r_ = result[k];                                                            \
+			if ((r_ ^ foreground) >> 24)                                               \
+				r_ = blendOnce(result, k, foreground, background);                 \
+		} else {                                                                           \
+			r_ = paintOther(c, p_, k);                                                 \
+			background = (c)->background;                                              \
+			result = (c)->table->result;                                               \
+		}                                                                                  \
+		*(pixel) = r_;                                                                     \
+	} while (0)
+
+/* Four coverage bytes from any address, in one load where the machine has
+ * one. */
+static inline dword fourCoverages(const byte *p)
+{
+	dword four;
+
+	memcpy(&four, p, 4);
+	return four;
+}
+
+/* Blends the ink rows of one glyph into the composer's block: pixels that
+ * would fall outside the text block (a mark at the start of the text, or
+ * one wider than the room left) or outside the composer's columns are
+ * dropped, the glyph clipped once so the pixel loop does no bounds tests.
+ * Most coverage is 0 between strokes too: four bytes are tested at once. The
+ * pixel loop keeps the background and its blends in registers; a pixel of
+ * another colour goes the long way. */
+static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int left)
+{
+	const GlyphInk *ink = FMUC_GlyphInkOf(glyph);
+	int j0 = ink->firstColumn, j1 = ink->lastColumn + 1, lo, hi, n;
+	int first = ink->firstRow, last = ink->lastRow;
+	dword i, width = glyph->width, stride = (dword)c->stride, k;
+	dword foreground = c->foreground, background, *result;
+	const byte *coverage, *p, *quads, *end;
+	dword *row, *pixel;
+
+	/* The columns of the text block and of this composer. */
+	lo = c->column > 0 ? c->column : 0;
+	hi = c->column + c->stride < c->width ? c->column + c->stride : c->width;
+	if (left + j0 < lo)
+		j0 = lo - left;
+	if (left + j1 > hi)
+		j1 = hi - left;
+	n = j1 - j0;
+	/* The rows of the text block and of this composer. */
+	lo = c->row > 0 ? c->row : 0;
+	hi = c->row + c->rows < c->height ? c->row + c->rows : c->height;
+	if (first < lo)
+		first = lo;
+	if (last >= hi)
+		last = hi - 1;
+	if (n <= 0 || first > last)
+		return;
+	coverage = glyph->bitmap + (dword)first * width + j0;
+	row = c->block + (dword)(first - c->row) * stride + (left + j0 - c->column);
+	background = c->background;
+	result = c->table->result;
+	for (i = (dword)first; i <= (dword)last; i++, coverage += width, row += stride) {
+		quads = coverage + (n & ~3);
+		end = coverage + n;
+		for (p = coverage, pixel = row; p < quads; p += 4, pixel += 4) {
+			if (!fourCoverages(p))
+				continue;
+			if ((k = p[0]))
+				PAINT(c, pixel, k);
+			if ((k = p[1]))
+				PAINT(c, pixel + 1, k);
+			if ((k = p[2]))
+				PAINT(c, pixel + 2, k);
+			if ((k = p[3]))
+				PAINT(c, pixel + 3, k);
+		}
+		for (; p < end; p++, pixel++)
+			if ((k = *p))
+				PAINT(c, pixel, k);
+	}
+}
+
+/* Places one glyph at the pen (a mark over the middle of the glyph before
+ * it) and composes it when it reaches into c's columns. */
+static void place(Composer *c, const GlyphCacheEntry *glyph, int mark)
+{
+	int left = mark ? c->centre - (glyph->width >> 1) : c->pen;
+
+	if (left < c->column + c->stride && left + (int)glyph->width > c->column)
+		composeGlyph(c, glyph, left);
+	if (!mark) {
+		c->centre = c->pen + (glyph->width >> 1);
+		c->pen += glyph->width;
+	}
+}
+
+void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int end,
+                        dword foreground, FontRecord *font)
+{
+	GlyphCacheEntry *glyph;
+	const char *text = end >= run->count ? run->rest : 0;
+	byte length;
+	Composer c;
+	int i;
+
+	c.block = b->pixels;
+	c.stride = b->stride;
+	c.rows = b->rows;
+	c.column = b->column;
+	c.row = b->row;
+	c.width = b->width;
+	c.height = b->height;
+	c.foreground = foreground;
+	/* Most of a text's pixels lie on the colour of its block's corner. */
+	c.background = b->pixels[0];
+	c.table = blendTable(foreground, c.background);
+	c.pen = c.centre = 0;
+	for (i = 0; i < end && i < run->count; i++) {
+		glyph = run->glyph[i];
+		if (!glyph)
+			continue;
+		if (i >= first) {
+			place(&c, glyph, run->mark[i]);
+		} else if (!run->mark[i]) {
+			c.centre = c.pen + (glyph->width >> 1);
+			c.pen += glyph->width;
+		}
+	}
+	while (text && *text) {
+		length = 1;
+		glyph = FMUC_GetGlyphData(font, text, &length);
+		text += length;
+		if (glyph)
+			place(&c, glyph, FMUC_IsDiacriticalMark(glyph->codePoint));
+	}
+}
