@@ -18,35 +18,42 @@ static inline dword blend(dword k, dword f, dword b)
  * the colour pairs met last: a text's glyphs mostly lie on a few plain
  * colours (a line of a gradient is one colour), the same pairs come back
  * from text to text, and their coverages repeat from glyph to glyph. A pair
- * has one of the two tables of its set, the one used longer ago giving way
- * to a new pair. A result not worked out yet holds the foreground's alpha
+ * has one of the tables of its set, the one used longest ago giving way to
+ * a new pair. A result not worked out yet holds the foreground's alpha
  * inverted, which no blend of that foreground has. */
-#define BLEND_SETS 16
+#define BLEND_SETS 8
+#define BLEND_WAYS 4
 
 typedef struct {
-	dword foreground, background;
+	dword foreground, background, used;
 	dword result[256];
 } BlendTable;
 
-static BlendTable blendTables[BLEND_SETS][2];
-static byte blendTableUsed[BLEND_SETS][2], blendTableLast[BLEND_SETS];
+static BlendTable blendTables[BLEND_SETS][BLEND_WAYS];
+static dword blendClock;
 
 static BlendTable *blendTable(dword foreground, dword background)
 {
-	dword set = ((background ^ foreground * 0x85EBCA77u) * 0x9E3779B1u) >> 28, way;
-	BlendTable *t = blendTables[set];
+	dword x = background ^ foreground * 0x85EBCA77u, way, oldest = 0;
+	BlendTable *t;
 	dword empty = foreground ^ 0xFF000000u, *r, *end;
 
-	for (way = 0; way < 2; way++)
-		if (blendTableUsed[set][way] && t[way].foreground == foreground &&
+	/* Neighbouring colours of a gradient go to different sets. */
+	x ^= x >> 16;
+	x *= 0x9E3779B1u;
+	t = blendTables[x >> 29];
+	blendClock++;
+	for (way = 0; way < BLEND_WAYS; way++) {
+		if (t[way].used && t[way].foreground == foreground &&
 		    t[way].background == background) {
-			blendTableLast[set] = (byte)way;
+			t[way].used = blendClock;
 			return &t[way];
 		}
-	way = blendTableLast[set] ^ 1;
-	blendTableLast[set] = (byte)way;
-	blendTableUsed[set][way] = 1;
-	t += way;
+		if (t[way].used < t[oldest].used)
+			oldest = way;
+	}
+	t += oldest;
+	t->used = blendClock;
 	t->foreground = foreground;
 	t->background = background;
 	for (r = t->result, end = r + 256; r < end; r += 4)
@@ -62,6 +69,7 @@ typedef struct {
 	dword *block;
 	int stride, rows, column, row, width, height;
 	int pen, centre;
+	int plainRows;
 	dword foreground;
 	dword background; /* of table */
 	BlendTable *table;
@@ -116,6 +124,51 @@ static inline dword fourCoverages(const byte *p)
 	return four;
 }
 
+/* One pixel of coverage k over the row's colour, whose blends are result. */
+#define PAINT_PLAIN(pixel, k)                                                                      \
+	do {                                                                                       \
+		dword r_ = result[k];                                                              \
+		if ((r_ ^ foreground) >> 24)                                                       \
+			r_ = blendOnce(result, k, foreground, background);                         \
+		*(pixel) = r_;                                                                     \
+	} while (0)
+
+/* The rows of a glyph over rows of one colour each (pixels no other glyph
+ * took): the row's colour is read once, at its first pixel. */
+static void composePlain(Composer *c, const byte *coverage, dword *row, dword width, dword rows,
+                         int n)
+{
+	dword foreground = c->foreground, background = c->background, *result = c->table->result;
+	dword i, k, stride = (dword)c->stride;
+	const byte *p, *quads, *end;
+	dword *pixel;
+
+	for (i = 0; i < rows; i++, coverage += width, row += stride) {
+		if (row[0] != background) {
+			background = c->background = row[0];
+			c->table = blendTable(foreground, background);
+			result = c->table->result;
+		}
+		quads = coverage + (n & ~3);
+		end = coverage + n;
+		for (p = coverage, pixel = row; p < quads; p += 4, pixel += 4) {
+			if (!fourCoverages(p))
+				continue;
+			if ((k = p[0]))
+				PAINT_PLAIN(pixel, k);
+			if ((k = p[1]))
+				PAINT_PLAIN(pixel + 1, k);
+			if ((k = p[2]))
+				PAINT_PLAIN(pixel + 2, k);
+			if ((k = p[3]))
+				PAINT_PLAIN(pixel + 3, k);
+		}
+		for (; p < end; p++, pixel++)
+			if ((k = *p))
+				PAINT_PLAIN(pixel, k);
+	}
+}
+
 /* Blends the ink rows of one glyph into the composer's block: pixels that
  * would fall outside the text block (a mark at the start of the text, or
  * one wider than the room left) or outside the composer's columns are
@@ -154,6 +207,10 @@ static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int left)
 	row = c->block + (dword)(first - c->row) * stride + (left + j0 - c->column);
 	background = c->background;
 	result = c->table->result;
+	if (c->plainRows) {
+		composePlain(c, coverage, row, width, (dword)(last - first + 1), n);
+		return;
+	}
 	for (i = (dword)first; i <= (dword)last; i++, coverage += width, row += stride) {
 		quads = coverage + (n & ~3);
 		end = coverage + n;
@@ -205,6 +262,7 @@ void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int 
 	c.row = b->row;
 	c.width = b->width;
 	c.height = b->height;
+	c.plainRows = b->plainRows;
 	c.foreground = foreground;
 	/* Most of a text's pixels lie on the colour of its block's corner. */
 	c.background = b->pixels[0];

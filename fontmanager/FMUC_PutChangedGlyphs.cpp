@@ -92,6 +92,9 @@ static int drawChange(word region, dword x, dword y, const GlyphRun *was, const 
 	b.rows = box.height;
 	b.column = (int32_t)pen;
 	b.row = top;
+	/* What under gives has no text: each row is the bar's line or the fill,
+	 * and the glyphs, without marks, lie side by side. */
+	b.plainRows = 1;
 	b.width = (int32_t)(now->width + 1);
 	b.height = (int32_t)(now->height + 1);
 	FMUC_ComposeGlyphs(&b, now, prefix, nowEnd, foreground, font);

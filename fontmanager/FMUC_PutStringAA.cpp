@@ -69,6 +69,7 @@ static dword drawStrips(word region, dword x, dword y, dword w, dword h, const G
 		columns = 1;
 	b.rows = b.height = (int32_t)(h + 1);
 	b.row = 0;
+	b.plainRows = 0;
 	b.width = (int32_t)(w + 1);
 	for (start = 0; start < w + 1; start += n) {
 		n = w + 1 - start < columns ? w + 1 - start : columns;

@@ -637,10 +637,12 @@ typedef struct GlyphRun {
 void FMUC_LookUpGlyphs(GlyphRun *run, const char *text, FontRecord *font);
 
 /** Pixels a text is composed into: stride x rows of them, holding the text block's columns from
- * column and its rows from row; the text block is width x height pixels (glyphs are cut there). */
+ * column and its rows from row; the text block is width x height pixels (glyphs are cut there).
+ * plainRows: each row of pixels is one colour and no two glyphs composed touch the same pixel. */
 typedef struct TextBlock {
 	dword *pixels;
 	int32_t stride, rows, column, row, width, height;
+	int32_t plainRows;
 } TextBlock;
 
 /** Blends glyphs first to end - 1 of run (the rest of the text too when end reaches the list's end)
@@ -650,7 +652,7 @@ void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int 
 
 /** Draws, where FMUC_PutStringAA drew text before, the glyphs in which text differs from it, left
  * aligned: the pixels of the changed glyphs' columns are taken from under(box), a block of that
- * box's pixels as they are with no text (null when it cannot give one), blended and written back,
+ * box's pixels as they are with no text, each row of one colour (null when it cannot give one), blended and written back,
  * and FMUC_LastTextBox set as FMUC_PutStringAA sets it. 0, having drawn nothing, when the change
  * cannot be drawn so: a text cut to fit or not drawn, a mark or more than FMUC_RUN_GLYPHS glyphs
  * in the change, no block from under. */
