@@ -71,6 +71,7 @@ typedef struct {
 	int pen, centre;
 	int plainRows;
 	dword foreground;
+	dword other;      /* the colour of the last pixel blended alone */
 	dword background; /* of table */
 	BlendTable *table;
 } Composer;
@@ -86,15 +87,38 @@ static __attribute__((noinline)) dword blendOnce(dword *result, dword k, dword f
 
 /* One pixel of coverage k (1 to 255) over another colour than the table's:
  * the table of that colour becomes the draw's. */
+/* The last blend of each coverage, with the colour it was over, for the
+ * foreground of the stamp: over text drawn again at its place each pixel
+ * has a colour of its own, but pixels of one coverage mostly the same. */
+typedef struct {
+	dword stamp, background, result;
+} CoverageMemo;
+
+static CoverageMemo coverageMemo[256];
+static dword coverageStamp, coverageForeground;
+
+/* A pixel of coverage k (1 to 254) over another colour, p, than the
+ * table's: a second pixel in a row over the same colour (a new line of a
+ * gradient) makes that colour's table the draw's; a pixel over a colour of
+ * its own is blended alone. */
 static __attribute__((noinline)) dword paintOther(Composer *c, dword p, dword k)
 {
+	CoverageMemo *m = &coverageMemo[k];
 	dword r;
 
-	c->background = p;
-	c->table = blendTable(c->foreground, p);
-	r = c->table->result[k];
-	if ((r ^ c->foreground) >> 24)
-		r = blendOnce(c->table->result, k, c->foreground, p);
+	if (p == c->other) {
+		c->background = p;
+		c->table = blendTable(c->foreground, p);
+		r = c->table->result[k];
+		if ((r ^ c->foreground) >> 24)
+			r = blendOnce(c->table->result, k, c->foreground, p);
+	} else {
+		r = blend(k, c->foreground, p);
+	}
+	c->other = p;
+	m->stamp = coverageStamp;
+	m->background = p;
+	m->result = r;
 	return r;
 }
 
@@ -102,10 +126,15 @@ static __attribute__((noinline)) dword paintOther(Composer *c, dword p, dword k)
 #define PAINT(c, pixel, k)                                                                         \
 	do {                                                                                       \
 		dword p_ = *(pixel), r_;                                                           \
-		if (p_ == background) {                                                            \
+		if (k == 255) {                                                                    \
+			r_ = foreground;                                                           \
+		} else if (p_ == background) {                                                     \
 			r_ = result[k];                                                            \
 			if ((r_ ^ foreground) >> 24)                                               \
 				r_ = blendOnce(result, k, foreground, background);                 \
+		} else if (coverageMemo[k].background == p_ &&                                     \
+		           coverageMemo[k].stamp == coverageStamp) {                               \
+			r_ = coverageMemo[k].result;                                               \
 		} else {                                                                           \
 			r_ = paintOther(c, p_, k);                                                 \
 			background = (c)->background;                                              \
@@ -264,6 +293,15 @@ void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int 
 	c.height = b->height;
 	c.plainRows = b->plainRows;
 	c.foreground = foreground;
+	c.other = foreground ^ 0xFF000000u;
+	/* The memo of coverages holds for one foreground. */
+	if (foreground != coverageForeground || !coverageStamp) {
+		coverageForeground = foreground;
+		if (++coverageStamp == 0) {
+			memset(coverageMemo, 0, sizeof(coverageMemo));
+			coverageStamp = 1;
+		}
+	}
 	/* Most of a text's pixels lie on the colour of its block's corner. */
 	c.background = b->pixels[0];
 	c.table = blendTable(foreground, c.background);

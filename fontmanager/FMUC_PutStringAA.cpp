@@ -54,32 +54,63 @@ static void cutToFit(char *copy, FontRecord *font, dword x, dword rightLimit, dw
 /* A text's block is read, composed and written back in strips of at most
  * this many pixels, so that a long text does not take a block of its whole
  * width from the heap. */
-#define STRIP_PIXELS 1024
+#define STRIP_PIXELS 1280
 
 /* Draws the composed text into region at (x, y), (w + 1) x (h + 1) pixels,
  * strip by strip; the columns drawn (all of them unless a strip could not be
  * had). */
+/* The rows of the block that hold ink: the others are read and written back
+ * as they are. All of them when some glyphs are looked up only as drawn. */
+static void inkRows(const GlyphRun *d, dword h, dword *top, dword *bottom)
+{
+	const GlyphInk *ink;
+	int i;
+
+	*top = 0;
+	*bottom = h + 1;
+	if (d->rest)
+		return;
+	*top = h + 1;
+	*bottom = 0;
+	for (i = 0; i < d->count; i++) {
+		if (!d->glyph[i])
+			continue;
+		ink = FMUC_GlyphInkOf(d->glyph[i]);
+		if (ink->firstRow > ink->lastRow)
+			continue;
+		if (ink->firstRow < *top)
+			*top = ink->firstRow;
+		if ((dword)ink->lastRow + 1 > *bottom)
+			*bottom = (dword)ink->lastRow + 1;
+	}
+}
+
 static dword drawStrips(word region, dword x, dword y, dword w, dword h, const GlyphRun *d,
                         dword foreground, FontRecord *font)
 {
-	dword columns = STRIP_PIXELS / (h + 1), start, n;
+	dword columns, start, n, top, bottom;
 	TextBlock b;
 
+	inkRows(d, h, &top, &bottom);
+	if (bottom <= top)
+		return w + 1;
+	columns = STRIP_PIXELS / (bottom - top);
 	if (columns == 0)
 		columns = 1;
-	b.rows = b.height = (int32_t)(h + 1);
-	b.row = 0;
+	b.rows = (int32_t)(bottom - top);
+	b.height = (int32_t)(h + 1);
+	b.row = (int32_t)top;
 	b.plainRows = 0;
 	b.width = (int32_t)(w + 1);
 	for (start = 0; start < w + 1; start += n) {
 		n = w + 1 - start < columns ? w + 1 - start : columns;
-		b.pixels = (dword *)TAP_Osd_SaveBox(region, x + start, y, n, h + 1);
+		b.pixels = (dword *)TAP_Osd_SaveBox(region, x + start, y + top, n, bottom - top);
 		if (!b.pixels)
 			return start;
 		b.stride = (int32_t)n;
 		b.column = (int32_t)start;
 		FMUC_ComposeGlyphs(&b, d, 0, d->count, foreground, font);
-		TAP_Osd_RestoreBox(region, x + start, y, n, h + 1, b.pixels);
+		TAP_Osd_RestoreBox(region, x + start, y + top, n, bottom - top, b.pixels);
 		TAP_MemFree(b.pixels);
 	}
 	return start;

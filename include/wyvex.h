@@ -601,8 +601,9 @@ typedef struct PixelBox {
 	int32_t x, y, width, height;
 } PixelBox;
 
-/** The block of pixels the last FMUC_PutStringAA read and wrote back; width 0 when it drew
- * nothing. The glyphs lie inside it. */
+/** The block of the last FMUC_PutStringAA's text, (width + 1) x (height + 1) pixels from where it
+ * was drawn; width 0 when it drew nothing. The glyphs, and the pixels it read and wrote back (the
+ * rows that hold ink), lie inside it. */
 extern PixelBox FMUC_LastTextBox;
 /** Counts the draws and lookups that left a glyph or a whole text out for want of memory or of a
  * file read: a later draw of the same text may show more. */
