@@ -39,6 +39,9 @@ extern "C" int TAP_Main(void)
 {
 	getFirmwareDST();
 	loadLanguageStrings();
+	/* The zone line's words (texts 39 to 41) are the receiver's language's
+	 * only once the language file is loaded. */
+	formatFirmwareDST();
 	loadINISettings();
 	updateTransitionStrings();
 	KeyTranslate(1, TAP_EventHandler);

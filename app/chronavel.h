@@ -57,6 +57,7 @@ extern char dstStartHourString[8], dstStartMinString[8], dstEndHourString[8], ds
 
 void loadLanguageStrings(void);
 int getFirmwareDST(void);
+void formatFirmwareDST(void);
 void updateTransitionStrings(void);
 void loadINISettings(void);
 int saveINISettings(void);

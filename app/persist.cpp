@@ -148,9 +148,10 @@ void loadINISettings(void)
 {
 	char mode[RULE_TEXT], start[RULE_TEXT], end[RULE_TEXT];
 	int found, modeKnown = 1;
+	int32_t dirMark;
 
 	setDefaults();
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	HDD_ChangeDir(SETTINGS_FOLDER);
 	/* No application name: a copy in the application's own folder is not
 	 * the rule file. */
@@ -163,7 +164,7 @@ void loadINISettings(void)
 		modeKnown = readMode(mode);
 	}
 	INICloseFile();
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	applyBounds();
 	/* What the owner wrote and what is used instead, once the bounds are
 	 * applied: the log names what the menu then shows. */
@@ -208,8 +209,9 @@ static int writeRule(const char *key, byte ord, byte day, byte month, byte hour,
 int saveINISettings(void)
 {
 	int inSettings, ok;
+	int32_t dirMark;
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	inSettings = HDD_ChangeDir(SETTINGS_FOLDER);
 	ok = INIOpenFile(DST_FILE, APP_NAME) != INILOCATION_None &&
 	     INISetString("DefaultRule", modeWord()) &&
@@ -226,6 +228,6 @@ int saveINISettings(void)
 		                    DST_FILE);
 	}
 	INICloseFile();
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	return ok;
 }

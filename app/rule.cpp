@@ -83,22 +83,33 @@ void loadLanguageStrings(void)
 	fillNames(dateMarks, 48, 0, 3);
 }
 
-int getFirmwareDST(void)
+/* The firmware's zone as start-up read it: the zone line is written once
+ * more from it when the language file's words for it are loaded. */
+static FlashTimeRecord firmwareZone;
+static int firmwareZoneKnown = 0;
+
+void formatFirmwareDST(void)
 {
-	FlashTimeRecord time;
 	int offset;
 
-	copyText(fwDSTZone, sizeof(fwDSTZone), LangGetStringDefault(41, "Unknown"));
-	if (!FlashTimeGetInfo(&time))
-		return 0;
-	offset = time.utcOffset < 0 ? -time.utcOffset : time.utcOffset;
-	TAP_SPrint(fwDSTZone, time.utcOffset < 0 ? "UTC - %02d:%02d" : "UTC + %02d:%02d",
+	if (!firmwareZoneKnown) {
+		copyText(fwDSTZone, sizeof(fwDSTZone), LangGetStringDefault(41, "Unknown"));
+		return;
+	}
+	offset = firmwareZone.utcOffset < 0 ? -firmwareZone.utcOffset : firmwareZone.utcOffset;
+	TAP_SPrint(fwDSTZone, firmwareZone.utcOffset < 0 ? "UTC - %02d:%02d" : "UTC + %02d:%02d",
 	           offset / 60, offset % 60);
 	appendText(fwDSTZone, sizeof(fwDSTZone), ", DST=");
 	appendText(fwDSTZone, sizeof(fwDSTZone),
-	           time.dstState == 3 ? LangGetStringDefault(40, "ON")
-	                              : LangGetStringDefault(39, "OFF"));
-	return 1;
+	           firmwareZone.dstState == 3 ? LangGetStringDefault(40, "ON")
+	                                      : LangGetStringDefault(39, "OFF"));
+}
+
+int getFirmwareDST(void)
+{
+	firmwareZoneKnown = FlashTimeGetInfo(&firmwareZone) ? 1 : 0;
+	formatFirmwareDST();
+	return firmwareZoneKnown;
 }
 
 /* The date line: day, month and year each followed by the language's mark

@@ -1,7 +1,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #define LOG_MESSAGE_SIZE 512
 #define LOG_STAMP_SIZE 32
@@ -67,6 +67,7 @@ void LogEntryWyvexPrintf(int console, const char *format, ...)
 	va_list args;
 	byte seconds = 0;
 	dword now;
+	int32_t dirMark;
 
 	if (!format)
 		return;
@@ -74,7 +75,7 @@ void LogEntryWyvexPrintf(int console, const char *format, ...)
 	vsnprintf(message, sizeof(message), format, args);
 	va_end(args);
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	EnterLogFolder();
 	now = Now(&seconds);
 	strcpy(stamp, TimeFormat(now, seconds, 5));
@@ -89,5 +90,5 @@ void LogEntryWyvexPrintf(int console, const char *format, ...)
 		strcat(puffer, "\n");
 		PrintNet(puffer);
 	}
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 }

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* FM_AlphaBlendRGB for a coverage of 1 to 254, with the alpha of the
  * foreground, as it runs once per pixel: red and blue are blended side by

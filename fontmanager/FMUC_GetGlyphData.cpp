@@ -1,7 +1,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Where each recently used (font, code point) sits in its font's cache. Every
  * repaint looks up each character of every text, and a search of the cache

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #define MISSING_TEXT_SIZE 120
 
@@ -54,6 +54,7 @@ int FMUC_LoadFontFile(const char *fileName, FontRecord *font)
 {
 	char magic[4] = {0, 0, 0, 0};
 	dword fileLength;
+	int32_t dirMark;
 
 	if (!fileName || !fileName[0] || !font)
 		return 0;
@@ -61,15 +62,15 @@ int FMUC_LoadFontFile(const char *fileName, FontRecord *font)
 	TAP_MemSet(font, 0, sizeof(FontRecord));
 	FMUC_ForgetMissingGlyphs(font);
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	HDD_ChangeDir(FONT_FOLDER);
 	if (!TAP_Hdd_Exist(fileName)) {
 		showMissingFont(fileName);
-		HDD_TAP_PopDir();
+		HDD_TAP_PopDirMark(dirMark);
 		return 0;
 	}
 	font->fileHandle = TAP_Hdd_Fopen(fileName);
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	if (!font->fileHandle) {
 		LogEntryWyvexPrintf(1, "FontManager UC: failed to open '%s'", fileName);
 		return 0;

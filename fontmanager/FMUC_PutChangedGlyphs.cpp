@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The width of the glyphs first to end - 1 of run (marks take none). */
 static dword widthOf(const GlyphRun *run, int first, int end)

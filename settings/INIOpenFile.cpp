@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 char *INIBuffer = NULL;
 dword BufferSize = 0;
@@ -135,19 +135,20 @@ static int ReadLocated(const char *fileName)
 int INIOpenFile(const char *fileName, const char *appName)
 {
 	int location;
+	int32_t dirMark;
 
 	/* A second open replaces the state without releasing the earlier block:
 	 * the language loader keeps its caller's file alive that way. */
 	INIBuffer = NULL;
 	BufferSize = 0;
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	location = INILocateWith(fileName, appName, HoldsFile);
 	if (location == INILOCATION_None) {
-		HDD_TAP_PopDir();
+		HDD_TAP_PopDirMark(dirMark);
 		return MakeEmptyBuffer() ? INILOCATION_NewFile : INILOCATION_None;
 	}
 	location = ReadLocated(fileName) ? location : INILOCATION_None;
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	return location;
 }

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Enters a folder below the current one, making it first when it is not
  * there yet. */
@@ -35,7 +35,7 @@ static int EnterLocation(int location, const char *appName)
 enum { SAVE_Done, SAVE_InTheWay, SAVE_Unfinished, SAVE_Failed, SAVE_Pending };
 
 /* Every way the save can stop, and what each leaves, is in the journal note
- * of wyvex.h. */
+ * of wyvex_private.h. */
 static int Replace(const char *fileName, const char *journal)
 {
 	char header[INI_JOURNAL_HEADER];
@@ -99,6 +99,7 @@ static int ReplaceFile(const char *fileName)
 int INISaveFile(const char *fileName, int location, const char *appName)
 {
 	int ok;
+	int32_t dirMark;
 
 	if (!INIBuffer || !fileName || !fileName[0] || location < 0 || location > 5)
 		return 0;
@@ -107,11 +108,11 @@ int INISaveFile(const char *fileName, int location, const char *appName)
 	if (location < INILOCATION_AtCurrentDir)
 		location = INILOCATION_AtProgramFiles;
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	ok = EnterLocation(location, appName);
 	if (!ok)
 		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be replaced; not saved", fileName);
 	ok = ok && ReplaceFile(fileName);
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	return ok;
 }

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 char *LangStrings = NULL;
 dword *LangStringPtr = NULL;
@@ -132,6 +132,7 @@ int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, con
 	char *savedBuffer;
 	dword savedSize;
 	int location;
+	int32_t dirMark;
 
 	if (LangStrings || LangStringPtr)
 		LangUnloadStrings();
@@ -143,7 +144,7 @@ int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, con
 
 	savedBuffer = INIBuffer;
 	savedSize = BufferSize;
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	location = INIOpenFile(fileName, appName);
 	if (location >= INILOCATION_AtCurrentDir && LoadTexts(language, fallback, count))
 		LangNrStrings = count;
@@ -152,6 +153,6 @@ int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, con
 	INICloseFile();
 	INIBuffer = savedBuffer;
 	BufferSize = savedSize;
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	return location;
 }

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The file image, kept whole for the program's life once it passed the
  * checks; FirmwareDatReadOk remembers whether the one read delivered it. */
@@ -60,15 +60,16 @@ static int ImageIsValid(void)
 int LoadFirmwareDat(byte **header, byte **firstRecord, byte **afterLastRecord)
 {
 	dword count;
+	int32_t dirMark;
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	if (!FirmwareDatImage && !ReadImage()) {
-		HDD_TAP_PopDir();
+		HDD_TAP_PopDirMark(dirMark);
 		return 0;
 	}
 	if (!ImageIsValid()) {
 		UnloadFirmwareDat();
-		HDD_TAP_PopDir();
+		HDD_TAP_PopDirMark(dirMark);
 		return 0;
 	}
 	count = Read32(FirmwareDatImage + FIRMWARE_DAT_COUNT_AT);
@@ -79,6 +80,6 @@ int LoadFirmwareDat(byte **header, byte **firstRecord, byte **afterLastRecord)
 	if (afterLastRecord)
 		*afterLastRecord = FirmwareDatImage + FIRMWARE_DAT_HEADER_SIZE +
 		                   (size_t)count * FIRMWARE_DAT_RECORD_SIZE;
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	return 1;
 }

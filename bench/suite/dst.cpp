@@ -8,44 +8,23 @@
 #include <cstdint>
 
 #include "benchdisk.h"
-#include "wyvex.h"
+#include "calendar.h"
+#include "wyvex_private.h"
 
 namespace
 {
 
 constexpr byte kOrdinal = 5, kWeekday = 6, kMonth = 10, kHour = 3, kMinute = 0;
 
-// Days from 1970-01-01 of a Gregorian date.
-long daysFromCivil(long y, unsigned m, unsigned d)
-{
-	y -= m <= 2;
-	long era = (y >= 0 ? y : y - 399) / 400;
-	unsigned yoe = unsigned(y - era * 400);
-	unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-	unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-	return era * 146097 + long(doe) - 719468;
-}
-
-bool leap(long y)
-{
-	return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-unsigned daysInMonth(long y, unsigned m)
-{
-	static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-	return m == 2 && leap(y) ? 29 : days[m - 1];
-}
-
 // The rule's day in year y as a Modified Julian Date: the first such
 // weekday (0 Monday .. 6 Sunday) on or after the 1st, ordinal - 1 weeks on,
 // a week back when that leaves the month.
 long ruleDay(long y, unsigned ordinal, unsigned weekday, unsigned month)
 {
-	long first = daysFromCivil(y, month, 1) + 40587;
+	long first = long(sim::mjdFromCivil(y, month, 1));
 	long w1 = (first + 2) % 7;
 	long d = first + (long(weekday) - w1 + 7) % 7 + 7 * (long(ordinal) - 1);
-	if (d - first >= long(daysInMonth(y, month)))
+	if (d - first >= long(sim::daysInMonth(y, month)))
 		d -= 7;
 	return d;
 }
@@ -75,10 +54,9 @@ void BM_direct_NextTransition(benchmark::State &state)
 	const sim::Config &cfg = sim::config();
 	const long year = cfg.year;
 	const unsigned month = unsigned(cfg.month);
-	const dword now =
-	        dword(daysFromCivil(cfg.year, unsigned(cfg.month), unsigned(cfg.day)) + 40587)
-	                << 16 |
-	        dword(cfg.hour) << 8 | dword(cfg.minute);
+	const dword now = dword(sim::mjdFromCivil(cfg.year, unsigned(cfg.month), unsigned(cfg.day)))
+	                          << 16 |
+	                  dword(cfg.hour) << 8 | dword(cfg.minute);
 	if (directNextTransition(year, month, now) !=
 	    DST_CalcTransition(kOrdinal, kWeekday, kMonth, kHour, kMinute)) {
 		state.SkipWithError("the direct calculation finds another moment");

@@ -58,9 +58,10 @@ static void loadCount(void)
 {
 	char value[16];
 	const char *p;
+	int32_t dirMark;
 
 	Count = 0;
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	if (INIOpenFile(INI_FILE, APP_NAME) >= INILOCATION_AtCurrentDir) {
 		INIGetString(COUNT_KEY, value, "0", sizeof(value) - 1);
 		for (p = value; *p >= '0' && *p <= '9' && Count <= COUNT_MAX; p++)
@@ -69,20 +70,21 @@ static void loadCount(void)
 			Count = COUNT_MAX;
 	}
 	INICloseFile();
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 }
 
 static void saveCount(void)
 {
 	char value[16];
+	int32_t dirMark;
 
 	TAP_SPrint(value, "%d", Count);
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	if (INIOpenFile(INI_FILE, APP_NAME) != INILOCATION_None && INISetString(COUNT_KEY, value) &&
 	    INISaveFile(INI_FILE, INILOCATION_AtSettings, APP_NAME))
 		LogEntryWyvexPrintf(0, "Hello: saved %s=%s in %s", COUNT_KEY, value, INI_FILE);
 	INICloseFile();
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 }
 
 extern "C" int TAP_Main(void)

@@ -64,28 +64,30 @@ static void loadSwitches(void)
 {
 	char value[8];
 	int i;
+	int32_t dirMark;
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	if (INIOpenFile(INI_FILE, APP_NAME) != INILOCATION_None)
 		for (i = 0; i < SWITCHES; i++) {
 			INIGetString(Keys[i], value, "0", sizeof(value) - 1);
 			Switch[i] = value[0] == '1';
 		}
 	INICloseFile();
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 }
 
 static int saveSwitches(void)
 {
 	int i, saved;
+	int32_t dirMark;
 
-	HDD_TAP_PushDir();
+	dirMark = HDD_TAP_PushDirMark();
 	saved = INIOpenFile(INI_FILE, APP_NAME) != INILOCATION_None;
 	for (i = 0; saved && i < SWITCHES; i++)
 		saved = INISetString(Keys[i], Switch[i] ? "1" : "0");
 	saved = saved && INISaveFile(INI_FILE, INILOCATION_AtSettings, APP_NAME);
 	INICloseFile();
-	HDD_TAP_PopDir();
+	HDD_TAP_PopDirMark(dirMark);
 	LogEntryWyvexPrintf(0, "Toggles: %s %s", saved ? "saved" : "could not save", INI_FILE);
 	return saved;
 }

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The row whose text is drawn again, for what lies under it. */
 static int underRow;

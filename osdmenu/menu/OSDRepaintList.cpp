@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #define LIST_FILL OSD_LIST_FILL_COLOR
 #define BACKGROUND OSD_BACKGROUND_COLOR

@@ -11,44 +11,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "checks.h"
 #include "tapsim.h"
 
 namespace fs = std::filesystem;
 
 namespace tapsim
 {
-
-// Days since 1 January 1970 of a proleptic Gregorian date.
-long daysFromCivil(long y, long m, long d)
-{
-	y -= m <= 2;
-	long era = (y >= 0 ? y : y - 399) / 400;
-	long yoe = y - era * 400;
-	long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-	long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-	return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(long z, int *y, int *m, int *d)
-{
-	z += 719468;
-	long era = (z >= 0 ? z : z - 146096) / 146097;
-	long doe = z - era * 146097;
-	long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-	long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-	long mp = (5 * doy + 2) / 153;
-	*d = int(doy - (153 * mp + 2) / 5 + 1);
-	*m = int(mp < 10 ? mp + 3 : mp - 9);
-	*y = int(yoe + era * 400 + (*m <= 2));
-}
-
-const long kMjdEpoch = daysFromCivil(1858, 11, 17);
 
 const char *const kFileOpNames[kFileOpKinds] = {"open",  "read",   "write",  "seek", "len",
                                                 "exist", "delete", "create", "chdir"};
@@ -93,9 +67,11 @@ const char kUsage[] =
         "  --model N             system id, decimal or 0x hex (default 0x5A01); key names send\n"
         "                        the codes of that model's remote control\n"
         "  --list-models         print the demo disk's model table and stop\n"
-        "  --language N          OSD language index, 0 to 19 (default 0): 0 en, 1 fr, 2 de,\n"
-        "                        3 it, 4 es, 5 ar, 6 el, 7 tr, 8 da, 9 sv, 10 no, 11 nl,\n"
-        "                        12 ru, 13 pl, 14 fa, 15 fi, 16 sk, 17 th, 18 cs, 19 bg\n"
+        "  --language N          OSD language index (default 0): 0 en, 1 fr, 2 de, 3 it,\n"
+        "                        4 es, 5 ar, 6 el, 7 tr, 8 da, 9 sv, 10 no, 11 nl, 12 ru,\n"
+        "                        13 pl, 14 fa, 15 fi, 16 sk, 17 th, 18 cs, 19 bg; 20 to\n"
+        "                        2147483647 are languages the layer has no code for, which\n"
+        "                        show the built-in English texts\n"
         "  --tz-offset MINUTES   firmware time zone, minutes east of UTC (default 60)\n"
         "  --dst on|off          firmware DST flag (default off)\n"
         "  --chdir-zero          the host's ChangeDir returns 0 on success (default 1)\n"
@@ -171,33 +147,14 @@ std::string exeDir()
 	return ec ? std::string(".") : self.parent_path().string();
 }
 
-bool parseLong(const std::string &s, bool hex, long min, long max, long *out)
-{
-	static const std::regex dec("[-+]?[0-9]{1,10}"), hexNum("0[xX][0-9a-fA-F]{1,8}");
-	bool isHex = hex && std::regex_match(s, hexNum);
-	if (!isHex && !std::regex_match(s, dec))
-		return false;
-	long long v = std::strtoll(s.c_str(), nullptr, isHex ? 16 : 10);
-	if (v < min || v > max)
-		return false;
-	*out = long(v);
-	return true;
-}
-
 long number(const std::string &option, const std::string &s, bool hex, long min, long max)
 {
 	long v = 0;
-	if (!parseLong(s, hex, min, max, &v))
-		usageError(option + ": \"" + s + "\" is not " +
-		           (hex ? "a decimal or 0x hex" : "a") + " number from " +
-		           std::to_string(min) + " to " + std::to_string(max));
+	sim::Check c = sim::checkNumber(s, hex, min, max, &v);
+	if (!c.ok)
+		usageError(option + ": " + c.message);
 	return v;
 }
-
-// The receiver's clock counts days as a 16-bit MJD; 1900 is where the
-// host's calendar arithmetic starts.
-const long kFirstMjd = daysFromCivil(1900, 1, 1) - kMjdEpoch;
-const long kLastMjd = 65535;
 
 // The window's receiver keeps the desk's local time.
 void setClockToNow(sim::Config *cfg)
@@ -211,29 +168,12 @@ void setClockToNow(sim::Config *cfg)
 
 void parseNow(const std::string &s, sim::Config *cfg)
 {
-	static const std::regex form("([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}):([0-9]{2})"
-	                             "(?::([0-9]{2}))?");
-	std::smatch m;
-	if (!std::regex_match(s, m, form))
-		usageError("--now: \"" + s + "\" is not a date and time \"YYYY-MM-DD HH:MM[:SS]\"");
-	int y = std::stoi(m[1]), mo = std::stoi(m[2]), d = std::stoi(m[3]);
-	int h = std::stoi(m[4]), mi = std::stoi(m[5]), sec = m[6].matched ? std::stoi(m[6]) : 0;
-	int cy = 0, cm = 0, cd = 0;
-	if (mo >= 1 && mo <= 12 && d >= 1)
-		civilFromDays(daysFromCivil(y, mo, d), &cy, &cm, &cd);
-	if (cy != y || cm != mo || cd != d || h > 23 || mi > 59 || sec > 59)
-		usageError("--now: \"" + s + "\" is not a valid date and time");
-	long mjd = daysFromCivil(y, mo, d) - kMjdEpoch;
-	if (mjd < kFirstMjd || mjd > kLastMjd) {
-		int ly = 0, lm = 0, ld = 0;
-		civilFromDays(kLastMjd + kMjdEpoch, &ly, &lm, &ld);
-		char last[16];
-		std::snprintf(last, sizeof last, "%04d-%02d-%02d", ly, lm, ld);
-		usageError("--now: \"" + s +
-		           "\" is outside the receiver's calendar (1900-01-01 to " + last + ")");
-	}
-	cfg->year = y, cfg->month = mo, cfg->day = d;
-	cfg->hour = h, cfg->minute = mi, cfg->second = sec;
+	sim::LocalTime t;
+	sim::Check c = sim::checkNow(s, &t);
+	if (!c.ok)
+		usageError("--now: " + c.message);
+	cfg->year = t.year, cfg->month = t.month, cfg->day = t.day;
+	cfg->hour = t.hour, cfg->minute = t.minute, cfg->second = t.second;
 }
 
 // Edits (insert, delete, replace, swap two neighbours) from a to b, ignoring
@@ -470,9 +410,15 @@ Options parseArgs(int argc, char **argv)
 			parseNow(next(), &o.cfg);
 			o.nowGiven = true;
 		} else if (arg == "--model") {
-			o.cfg.model = int(number(arg, next(), true, 0, 0x7FFFFFFF));
+			std::string v = next();
+			sim::Check c = sim::checkModel(v, &o.cfg.model);
+			if (!c.ok)
+				usageError(arg + ": " + c.message);
 		} else if (arg == "--language") {
-			o.cfg.language = int(number(arg, next(), false, 0, 0x7FFFFFFF));
+			std::string v = next();
+			sim::Check c = sim::checkLanguage(v, &o.cfg.language);
+			if (!c.ok)
+				usageError(arg + ": " + c.message);
 		} else if (arg == "--tz-offset") {
 			o.cfg.tzOffsetMinutes = int(number(arg, next(), false, -1439, 1439));
 		} else if (arg == "--dst") {

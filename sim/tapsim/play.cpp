@@ -1,5 +1,6 @@
 // The run loop: TAP_Main, then each step with the idle ticks the firmware
 // sends around keys, the way the receiver drives a plug-in.
+#include "calendar.h"
 #include "tapsim.h"
 
 namespace tapsim
@@ -76,7 +77,7 @@ void advanceClock(long seconds)
 	TAP_GetTime(&mjd, &h, &m, &s);
 	long long t = (long long)mjd * 86400 + h * 3600 + m * 60 + s + seconds;
 	int y = 0, mo = 0, d = 0;
-	civilFromDays(long(t / 86400) + kMjdEpoch, &y, &mo, &d);
+	sim::civilFromMjd(t / 86400, &y, &mo, &d);
 	long rest = long(t % 86400);
 	sim::setNow(y, mo, d, int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
 }
@@ -93,7 +94,7 @@ bool reloadPlugin(const std::string &path, const sim::Config &cfg,
 	sim::unloadPlugin();
 	sim::reset(cfg);
 	int y = 0, mo = 0, d = 0;
-	civilFromDays(long(mjd) + kMjdEpoch, &y, &mo, &d);
+	sim::civilFromMjd(mjd, &y, &mo, &d);
 	sim::setNow(y, mo, d, h, m, s);
 	if (afterReset)
 		afterReset();

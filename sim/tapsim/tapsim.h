@@ -80,11 +80,6 @@ std::string replayCommand(const Options &o);
 // Where --record keeps the disk as it was when the session began.
 std::string recordedDisk(const std::string &record);
 
-// Calendar arithmetic of the receiver's clock.
-long daysFromCivil(long y, long m, long d);
-void civilFromDays(long z, int *y, int *m, int *d);
-extern const long kMjdEpoch;
-
 // ---- Models and remotes ---------------------------------------------------
 struct Model {
 	int sysId = 0;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <regex>
 
+#include "calendar.h"
 #include "tapsim.h"
 #include "window.h"
 
@@ -257,7 +258,7 @@ std::string clockText()
 	byte h = 0, m = 0, s = 0;
 	TAP_GetTime(&mjd, &h, &m, &s);
 	int y = 0, mo = 0, d = 0;
-	civilFromDays(long(mjd) + kMjdEpoch, &y, &mo, &d);
+	sim::civilFromMjd(mjd, &y, &mo, &d);
 	char t[32];
 	std::snprintf(t, sizeof t, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, m, s);
 	return t;

@@ -232,8 +232,9 @@ class Languages : public Session, public ::testing::WithParamInterface<int>
 	}
 
 	// Steps the field of a line once around its range with Right, checking
-	// the screen's texts after every step.
-	void walk(int line, int steps)
+	// the screen's texts after every step. Stepping the month, the start
+	// date must be that of dates[month].
+	void walk(int line, int steps, const char *const *dates = nullptr)
 	{
 		ASSERT_TRUE(moveTo(line));
 		for (int i = 0; i < steps; i++) {
@@ -242,7 +243,7 @@ class Languages : public Session, public ::testing::WithParamInterface<int>
 			ASSERT_NO_FATAL_FAILURE(expectMenuFits());
 			if (line == kStartMonth) {
 				int month = field("currentStartMonth");
-				EXPECT_EQ(value(kStartLine), kLngDates[language].start[month]);
+				EXPECT_EQ(value(kStartLine), dates[month]);
 				EXPECT_EQ(value(kStartMonth), kLngFieldMonths[language][month]);
 			}
 		}
@@ -274,7 +275,13 @@ TEST_P(Languages, MenuAndQuestionsFitAndUseTheLanguagesTexts)
 	// Every ordinal, weekday and month the start fields can show.
 	ASSERT_NO_FATAL_FAILURE(walk(kStartOrdinal, 5));
 	ASSERT_NO_FATAL_FAILURE(walk(kStartWeekday, 7));
-	ASSERT_NO_FATAL_FAILURE(walk(kStartMonth, 12));
+	ASSERT_NO_FATAL_FAILURE(walk(kStartMonth, 12, kLngDates[language].start));
+	// The last Sunday of every month: the two-digit days of the longest
+	// dates.
+	ASSERT_TRUE(moveTo(kStartOrdinal));
+	sim::sendKey(kLeft);
+	ASSERT_EQ(field("currentStartOrd"), 5);
+	ASSERT_NO_FATAL_FAILURE(walk(kStartMonth, 12, kLngDates[language].lastStart));
 	// The end fields, on the list's second page.
 	ASSERT_TRUE(moveTo(13));
 	ASSERT_NO_FATAL_FAILURE(expectMenuFits());
@@ -300,6 +307,33 @@ TEST_P(Languages, MenuAndQuestionsFitAndUseTheLanguagesTexts)
 	size_t missing = text.find("Glyph ");
 	EXPECT_EQ(missing, std::string::npos)
 	        << text.substr(missing, text.find('\n', missing) - missing);
+}
+
+// The zone line in the receiver's language: the offset, then the file's
+// word for DST on or off, or its word for a zone that cannot be read (a
+// model not in the receiver's model table), drawn whole in its row.
+TEST_P(Languages, ZoneLineInTheLanguage)
+{
+	struct Case {
+		const char *name;
+		bool dst;
+		int model, textId;
+	};
+	const Case cases[] = {{"DST off", false, sim::kDefaultModel, 39},
+	                      {"DST on", true, sim::kDefaultModel, 40},
+	                      {"zone unknown", false, 0x7777, 41}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		cfg.dst = c.dst;
+		cfg.model = c.model;
+		ASSERT_NO_FATAL_FAILURE(openMenu());
+		std::string expected = fileText(language, c.textId);
+		if (c.textId != 41)
+			expected = "UTC + 01:00, DST=" + expected;
+		EXPECT_EQ(value(1), expected);
+		ASSERT_NO_FATAL_FAILURE(expectMenuFits());
+		sim::unloadPlugin();
+	}
 }
 
 // Seventeen languages have every text of their own in the file; receivers in

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim.h"
+#include "support/temp_disk.h"
 
 namespace menutest
 {
@@ -24,25 +25,9 @@ namespace menutest
 namespace fs = std::filesystem;
 
 // A receiver disk laid out as the demo disk in a fresh temporary folder.
-struct TempDisk {
-	fs::path base, root;
-	std::string error;
-	bool ok = false;
-
-	TempDisk()
+struct TempDisk : support::TempDisk {
+	TempDisk() : support::TempDisk("menu-test", Demo)
 	{
-		char tmpl[] = "/tmp/menu-test-XXXXXX";
-		if (!mkdtemp(tmpl))
-			return;
-		base = tmpl;
-		root = base / "disk";
-		ok = sim::makeDemoDisk(root.string(), &error);
-	}
-	~TempDisk()
-	{
-		std::error_code ec;
-		if (!base.empty())
-			fs::remove_all(base, ec);
 	}
 	fs::path settings() const
 	{

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "../../include/wyvex_private.h"
 #include "lng_texts.inc"
 #include "sim.h"
+#include "support/temp_disk.h"
 #include "transitions.inc"
 
 namespace settingstest
@@ -55,12 +57,9 @@ class Plugin : public ::testing::Test
       protected:
 	void SetUp() override
 	{
-		std::string tmpl = fs::temp_directory_path() / "settings-e2e-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		base = tmpl;
-		root = base + "/disk";
-		std::string error;
-		ASSERT_TRUE(sim::makeDemoDisk(root, &error)) << error;
+		ASSERT_TRUE(disk.ok) << disk.error;
+		base = disk.dir.path.string();
+		root = disk.root.string();
 		cfg.diskRoot = root;
 	}
 	void TearDown() override
@@ -68,8 +67,6 @@ class Plugin : public ::testing::Test
 		sim::unloadPlugin();
 		// What the plug-in kept resident goes back with a fresh receiver.
 		sim::reset(cfg);
-		std::error_code ec;
-		fs::remove_all(base, ec);
 	}
 
 	void start()
@@ -136,6 +133,7 @@ class Plugin : public ::testing::Test
 		fs::remove(root + path);
 	}
 
+	support::TempDisk disk{"settings-e2e", support::TempDisk::Demo};
 	std::string base, root;
 	sim::Config cfg;
 };
@@ -198,21 +196,26 @@ TEST_F(Plugin, ZoneTextFromTheFirmware)
 	}
 }
 
-// The zone text is built before the language file is read, so it keeps its
-// English words even where the file translates them.
-TEST_F(Plugin, ZoneTextKeepsItsDefaultWords)
+// The zone text is written once the language file is loaded, in the
+// receiver's language; a file without those words leaves the English ones.
+TEST_F(Plugin, ZoneTextInTheReceiversLanguage)
 {
 	put(kLng, "de_039=AUS\r\nde_040=EIN\r\nde_041=Unbekannt\r\nde_001=Firmware-Regel\r\n");
 	cfg.language = 2;
 	cfg.tzOffsetMinutes = 120;
 	cfg.dst = true;
 	start();
-	EXPECT_EQ(text("fwDSTZone"), "UTC + 02:00, DST=ON");
+	EXPECT_EQ(text("fwDSTZone"), "UTC + 02:00, DST=EIN");
 	EXPECT_EQ(slot("setMode", 0), "Firmware-Regel");
 	sim::unloadPlugin();
 	cfg.model = 0x7777;
 	start();
-	EXPECT_EQ(text("fwDSTZone"), "Unknown");
+	EXPECT_EQ(text("fwDSTZone"), "Unbekannt");
+	sim::unloadPlugin();
+	put(kLng, "de_001=Firmware-Regel\r\n");
+	cfg.model = sim::kDefaultModel;
+	start();
+	EXPECT_EQ(text("fwDSTZone"), "UTC + 02:00, DST=ON");
 }
 
 // ---- the name tables -----------------------------------------------------
@@ -832,6 +835,54 @@ TEST_F(Plugin, RuleFilesRoundTrip)
 			EXPECT_NE(saved.find(line), std::string::npos) << line;
 	}
 	EXPECT_EQ(sim::openFiles(), 0);
+}
+
+// The load and the save with the plug-in's folder stack full (their own push
+// saves nothing) and with one slot free (theirs is the last that fits, so the
+// INI engine's inside it saves nothing): the entries below stay as they were,
+// a bracket whose push saved goes back to the folder it started in, and the
+// save still writes into the settings folder.
+TEST_F(Plugin, LoadAndSaveTakeNoFolderTheyDidNotSave)
+{
+	for (int i = 0; i < TAPDIR_DEPTH; i++)
+		fs::create_directories(root + "/Work/" + std::to_string(i));
+	fs::create_directories(root + "/Work/caller");
+	start();
+	auto changeDir =
+	        reinterpret_cast<int (*)(const char *)>(sim::pluginSymbol("HDD_ChangeDir"));
+	auto push = reinterpret_cast<int (*)()>(sim::pluginSymbol("HDD_TAP_PushDir"));
+	auto save = reinterpret_cast<int (*)()>(sim::pluginSymbol("saveINISettings"));
+	int32_t *depth = sym<int32_t>("TAPDirStackDepth");
+	auto *stack = sym<char[TAPDIR_SLOT]>("TAPDirStack");
+	ASSERT_TRUE(changeDir && push && save && depth && stack);
+	int mode = 0;
+	for (int filled : {TAPDIR_DEPTH, TAPDIR_DEPTH - 1}) {
+		for (const char *function : {"loadINISettings", "saveINISettings"}) {
+			SCOPED_TRACE(std::string(function) + " over " + std::to_string(filled) +
+			             " entries");
+			*depth = -1;
+			for (int i = 0; i < filled; i++) {
+				ASSERT_EQ(changeDir(("/Work/" + std::to_string(i)).c_str()), 1);
+				ASSERT_EQ(push(), 1);
+			}
+			ASSERT_EQ(changeDir("/Work/caller"), 1);
+			const std::vector<std::string> before(stack, stack + filled);
+			if (std::string(function) == "saveINISettings") {
+				*sym<byte>("currentMode") = byte(++mode);
+				EXPECT_EQ(save(), 1);
+				EXPECT_NE(get(kIni)->find(mode == 1 ? "DefaultRule=Europe"
+				                                    : "DefaultRule=Manual"),
+				          std::string::npos);
+			} else {
+				call(function);
+			}
+			EXPECT_EQ(*depth, filled - 1);
+			EXPECT_EQ(std::vector<std::string>(stack, stack + *depth + 1), before);
+			if (filled < TAPDIR_DEPTH)
+				EXPECT_EQ(sim::currentDir(), "/Work/caller");
+		}
+	}
+	EXPECT_FALSE(fs::exists(root + "/Work/caller/DST.ini"));
 }
 
 } // namespace settingstest

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_disk.h"
+
 extern char **environ;
 
 namespace e2e
@@ -24,21 +26,9 @@ namespace e2e
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-	fs::path path;
-	TempDir()
+struct TempDir : support::TempDir {
+	TempDir() : support::TempDir("loader-test")
 	{
-		std::string templ = (fs::temp_directory_path() / "loader-test-XXXXXX").string();
-		path = mkdtemp(&templ[0]);
-	}
-	~TempDir()
-	{
-		std::error_code ec;
-		fs::remove_all(path, ec);
-	}
-	std::string operator/(const std::string &name) const
-	{
-		return (path / name).string();
 	}
 };
 

@@ -5,9 +5,10 @@
 - kLngTexts: every text for each of the receiver's 20 languages, in the
   language loader's way: a text the receiver's language lacks (missing or
   empty) is the English one. Rows: language index, text number, text bytes.
-- kLngDates: the date line the menu shows for the start rule "first Sunday
-  of month M, 02:00" (M = 1 ... 12) and for the end rule "first Sunday of
-  April, 03:00", on 1 June 2025 12:00, with that language's month names
+- kLngDates: the date line the menu shows for the start rules "first Sunday
+  of month M, 02:00" and "last Sunday of month M, 02:00" (M = 1 ... 12, the
+  last ones with the two-digit days of the longest dates) and for the end
+  rule "first Sunday of April, 03:00", on 1 June 2025 12:00, with that language's month names
   and the marks it puts after the day, the month and the year (texts 48 to
   50, none unless given), and the Month field's text of each month (texts
   51 to 62, else the month as a date writes it).
@@ -49,10 +50,11 @@ def lookup(code, i):
     return values.get("%s_%03d" % (code, i)) or values.get("en_%03d" % i, "")
 
 
-def first_sunday_moment(month, hour):
+def sunday_moment(month, hour, last=False):
     for year in itertools.count(NOW.year):
-        day = next(d for d in calendar.Calendar().itermonthdates(year, month)
-                   if d.month == month and d.weekday() == SUNDAY)
+        sundays = [d for d in calendar.Calendar().itermonthdates(year, month)
+                   if d.month == month and d.weekday() == SUNDAY]
+        day = sundays[-1 if last else 0]
         moment = datetime.datetime(day.year, day.month, day.day, hour, 0)
         if moment >= NOW:
             return moment
@@ -81,11 +83,13 @@ for index, code in enumerate(LANGUAGES):
     for i in range(COUNT):
         out.append('\t{%d, %d, %s},  // %s_%03d' % (index, i, literal(lookup(code, i)), code, i))
 out.append("};")
-out += ["struct LngDates { const char *start[13]; const char *end; };",
+out += ["struct LngDates { const char *start[13]; const char *lastStart[13]; const char *end; };",
         "static const LngDates kLngDates[%d] = {" % len(LANGUAGES)]
 for index, code in enumerate(LANGUAGES):
-    starts = ", ".join(literal(date_line(code, first_sunday_moment(m, 2))) for m in range(1, 13))
-    out.append('\t{{"", %s}, %s},  // %s' % (starts, literal(date_line(code, first_sunday_moment(4, 3))), code))
+    starts = ", ".join(literal(date_line(code, sunday_moment(m, 2))) for m in range(1, 13))
+    lasts = ", ".join(literal(date_line(code, sunday_moment(m, 2, True))) for m in range(1, 13))
+    out.append('\t{{"", %s}, {"", %s}, %s},  // %s' % (
+        starts, lasts, literal(date_line(code, sunday_moment(4, 3))), code))
 out.append("};")
 out += ["static const char *const kLngFieldMonths[%d][13] = {" % len(LANGUAGES)]
 for index, code in enumerate(LANGUAGES):

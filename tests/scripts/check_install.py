@@ -12,11 +12,19 @@
 - The first screen pictured in "Check that it works" is the menu the simulated receiver
   shows with the example DST.ini on the date named there: each line's number, name and
   value, in English.
+- The order in which "Updating from an earlier version" says the language file is looked
+  for is the order in which the simulated receiver's plug-in reads it: of copies in those
+  folders, the first one's text reaches the screen (the zone line's word for DST off).
+- The command INSTALL gives for listing the models of a FirmwareTMS.dat, run on a folder
+  that holds only a copy of the demo disk's, lists each model of that file (number, name,
+  system type, remote type) as its records hold them, read here by the table's layout.
 """
 import glob
 import json
 import os
 import re
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -194,6 +202,70 @@ def check_first_screen(text, tapsim, data):
     return []
 
 
+def table_models(path):
+    """(model number, name, system type, remote type) of each record of a model table."""
+    with open(path, "rb") as f:
+        b = f.read()
+    count = struct.unpack_from("<I", b, 12)[0]
+    models = []
+    for i in range(count):
+        at = 20 + 348 * i
+        name = b[at + 2:at + 66].split(b"\0")[0].decode("latin-1")
+        models.append((struct.unpack_from("<H", b, at)[0], name,
+                       struct.unpack_from("<I", b, at + 292)[0],
+                       struct.unpack_from("<I", b, at + 320)[0]))
+    return models
+
+
+def check_model_list(text, tapsim, data):
+    command = re.search(r'"(\S*tapsim --data FOLDER --list-models)"', re.sub(r"\s+", " ", text))
+    if not command:
+        return ["INSTALL gives no \"tapsim --data FOLDER --list-models\" command"]
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(os.path.join(data, "FirmwareTMS.dat"), folder)
+        args = [tapsim] + command.group(1).split()[1:]
+        args[args.index("FOLDER")] = folder
+        run = subprocess.run(args, capture_output=True, text=True, encoding="latin-1")
+    listed = [(int(m.group(1), 16), m.group(2), int(m.group(3)), int(m.group(4)))
+              for m in re.finditer(r"^0x([0-9A-Fa-f]{4})\s+(.+?)\s{2,}(\d+) \(.*?\)\s+(\d+)",
+                                   run.stdout, re.M)]
+    expected = table_models(os.path.join(data, "FirmwareTMS.dat"))
+    if run.returncode != 0 or listed != expected:
+        return ["%s lists %r (exit %d); the file holds %r" %
+                (command.group(1), listed, run.returncode, expected)]
+    return []
+
+
+def check_language_file_order(text, tapsim, data):
+    flat = re.sub(r"/\s+", "/", re.sub(r"\s+", " ", text))
+    m = re.search(r"takes the language file from the folder it was started from \((/\S+)\) "
+                  r"first, then from (/\S+), and only then from (/\S+?),", flat)
+    if not m:
+        return ["\"Updating from an earlier version\" names no order of the language file's "
+                "folders in the checked form"]
+    folders = list(m.groups())
+    problems = []
+    for first in range(len(folders)):
+        with tempfile.TemporaryDirectory() as tmp:
+            disk = os.path.join(tmp, "disk")
+            subprocess.run([tapsim, "--disk", disk, "--data", data, "--keys", ""], check=True,
+                           stdout=subprocess.DEVNULL)
+            for i in range(first, len(folders)):
+                where = os.path.join(disk, folders[i].lstrip("/"))
+                os.makedirs(where, exist_ok=True)
+                with open(os.path.join(where, "Chronavel.lng"), "wb") as f:
+                    f.write(b"en_039=COPY%d\r\n" % i)
+            report = os.path.join(tmp, "report.json")
+            subprocess.run([tapsim, "--disk", disk, "--keys", "", "--report", report],
+                           check=True, stdout=subprocess.DEVNULL)
+            with open(report, encoding="utf-8") as f:
+                zone = json.load(f)["globals"]["fwDSTZone"]
+        if not zone.endswith("DST=COPY%d" % first):
+            problems.append("with Chronavel.lng in %s, the menu reads %r, not the copy in %s" %
+                            (", ".join(folders[first:]), zone, folders[first]))
+    return problems
+
+
 def main():
     install_in, source_dir, tapsim, version = sys.argv[1:5]
     with open(install_in, encoding="utf-8", errors="replace") as f:
@@ -201,6 +273,8 @@ def main():
     problems = check_layout(text) + check_messages(text, source_dir)
     problems += check_examples(text, tapsim, os.path.join(source_dir, "data"))
     problems += check_first_screen(text, tapsim, os.path.join(source_dir, "data"))
+    problems += check_model_list(text, tapsim, os.path.join(source_dir, "data"))
+    problems += check_language_file_order(text, tapsim, os.path.join(source_dir, "data"))
     for p in problems:
         print("INSTALL check:", p)
     return 1 if problems else 0

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "support/temp_disk.h"
+#include "wyvex_private.h"
 
 namespace
 {
@@ -19,26 +20,20 @@ using namespace std::string_literals;
 class DiagTest : public ::testing::Test
 {
       protected:
+	support::TempDisk disk{"diag"};
 	std::string root;
 	sim::Config cfg;
 
 	void SetUp() override
 	{
-		std::string tmpl = std::filesystem::temp_directory_path() / "primitives-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		root = tmpl;
+		ASSERT_TRUE(disk.ok) << disk.error;
+		root = disk.root.string();
 		std::filesystem::create_directories(root + "/ProgramFiles/Settings");
 		std::filesystem::create_directories(root + "/DataFiles");
 		cfg.diskRoot = root;
 		cfg.startDir = "/DataFiles";
 		cfg.year = 2024, cfg.month = 3, cfg.day = 31;
 		cfg.hour = 2, cfg.minute = 0, cfg.second = 5;
-	}
-
-	void TearDown() override
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(root, ec);
 	}
 
 	void start()

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "support/temp_disk.h"
+#include "wyvex_private.h"
 
 namespace fonttest
 {
@@ -100,15 +101,15 @@ inline std::vector<Glyph> boxGlyphs()
 class FontTest : public ::testing::Test
 {
       protected:
+	support::TempDisk disk{"fonts"};
 	std::string root;
 	sim::Config cfg;
 	FontRecord font{};
 
 	void SetUp() override
 	{
-		std::string tmpl = std::filesystem::temp_directory_path() / "fonts-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		root = tmpl;
+		ASSERT_TRUE(disk.ok) << disk.error;
+		root = disk.root.string();
 		std::filesystem::create_directories(root + "/ProgramFiles/Settings/Fonts");
 		cfg.diskRoot = root;
 		sim::reset(cfg);
@@ -116,8 +117,6 @@ class FontTest : public ::testing::Test
 	void TearDown() override
 	{
 		FMUC_FreeFontFile(&font);
-		std::error_code ec;
-		std::filesystem::remove_all(root, ec);
 	}
 
 	void install(const std::string &name, const std::string &bytes)

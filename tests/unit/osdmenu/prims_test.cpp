@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "support/temp_disk.h"
+#include "wyvex_private.h"
 
 namespace
 {
@@ -16,22 +17,17 @@ namespace
 class Prims : public ::testing::Test
 {
       protected:
+	support::TempDisk disk{"osdprims"};
 	std::string root;
 	sim::Config cfg;
 
 	void SetUp() override
 	{
-		std::string tmpl = std::filesystem::temp_directory_path() / "osdprims-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		root = tmpl;
+		ASSERT_TRUE(disk.ok) << disk.error;
+		root = disk.root.string();
 		std::filesystem::create_directories(root + "/ProgramFiles/Settings");
 		cfg.diskRoot = root;
 		sim::reset(cfg);
-	}
-	void TearDown() override
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(root, ec);
 	}
 	static std::vector<std::string> warnings()
 	{

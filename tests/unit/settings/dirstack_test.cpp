@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "support/temp_disk.h"
+#include "wyvex_private.h"
 
 namespace
 {
@@ -16,23 +19,17 @@ namespace
 class DirTest : public ::testing::Test
 {
       protected:
+	support::TempDisk disk{"dirstack"};
 	std::string root;
 	sim::Config cfg;
 
 	void SetUp() override
 	{
-		std::string tmpl = std::filesystem::temp_directory_path() / "primitives-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		root = tmpl;
+		ASSERT_TRUE(disk.ok) << disk.error;
+		root = disk.root.string();
 		makeFolder("/ProgramFiles/Settings");
 		cfg.diskRoot = root;
 		cfg.startDir = "/ProgramFiles";
-	}
-
-	void TearDown() override
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(root, ec);
 	}
 
 	void start()
@@ -333,5 +330,134 @@ TEST_F(DirTest, LongFolderRefused)
 	EXPECT_EQ(HDD_TAP_PopDir(), 1);
 	EXPECT_EQ(sim::currentDir(), longest);
 }
+
+// The marked pair undoes its own push and no other: after a push that saved
+// nothing the caller's entry stays, an entry an inner bracket left above it
+// goes with it, and an entry popped already is not popped again.
+TEST_F(DirTest, MarkedPopUndoesOnlyItsOwnPush)
+{
+	// A folder too long for a slot cannot be saved.
+	const std::string tooLong = "/Work/" + std::string(TAPDIR_SLOT, 'l');
+	for (const std::string &folder : {std::string("/Work/outer"), std::string("/Work/inner"),
+	                                  std::string("/Work/deep"), tooLong})
+		makeFolder(folder);
+	start();
+	ASSERT_EQ(HDD_ChangeDir("/Work/outer"), 1);
+	ASSERT_EQ(HDD_TAP_PushDir(), 1);
+	ASSERT_EQ(HDD_ChangeDir(tooLong.c_str()), 1);
+	EXPECT_EQ(HDD_TAP_PushDirMark(), -1);
+	ASSERT_EQ(HDD_ChangeDir("/Work/inner"), 1);
+	EXPECT_EQ(HDD_TAP_PopDirMark(-1), 0);
+	EXPECT_EQ(TAPDirStackDepth, 0);
+	EXPECT_EQ(sim::currentDir(), "/Work/inner");
+
+	int32_t mark = HDD_TAP_PushDirMark();
+	EXPECT_EQ(mark, 1);
+	ASSERT_EQ(HDD_ChangeDir("/Work/deep"), 1);
+	ASSERT_EQ(HDD_TAP_PushDir(), 1); // left on the stack
+	EXPECT_EQ(HDD_TAP_PopDirMark(mark), 1);
+	EXPECT_EQ(TAPDirStackDepth, 0);
+	EXPECT_EQ(sim::currentDir(), "/Work/inner");
+	EXPECT_EQ(HDD_TAP_PopDirMark(mark), 0);
+	EXPECT_EQ(TAPDirStackDepth, 0);
+	EXPECT_STREQ(TAPDirStack[0], "/Work/outer");
+}
+
+// Every caller of the stack in the layer, once with the stack full (its own
+// push saves nothing) and once with one slot free (its push is the last that
+// fits, so the pushes of the INI engine and the log inside it save nothing):
+// the entries below stay as they were, and a caller whose push saved goes
+// back to the folder it started in.
+struct Caller {
+	const char *name;
+	void (*run)();
+};
+
+void PrintTo(const Caller &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class StackedCaller : public ::testing::TestWithParam<Caller>
+{
+      protected:
+	support::TempDisk disk{"stacked", support::TempDisk::Demo};
+
+	void SetUp() override
+	{
+		ASSERT_TRUE(disk.ok) << disk.error;
+		for (int i = 0; i < TAPDIR_DEPTH; i++)
+			std::filesystem::create_directories(disk.root / "Work" / std::to_string(i));
+		std::filesystem::create_directories(disk.root / "Work" / "caller");
+		sim::Config cfg;
+		cfg.diskRoot = disk.root.string();
+		cfg.startDir = "/ProgramFiles";
+		sim::reset(cfg);
+	}
+	void TearDown() override
+	{
+		INICloseFile();
+		LangUnloadStrings();
+		UnloadFirmwareDat();
+	}
+	static std::vector<std::string> entries()
+	{
+		return std::vector<std::string>(TAPDirStack, TAPDirStack + TAPDirStackDepth + 1);
+	}
+};
+
+TEST_P(StackedCaller, TakesNoEntryItDidNotSave)
+{
+	for (int filled : {TAPDIR_DEPTH, TAPDIR_DEPTH - 1}) {
+		SCOPED_TRACE(std::to_string(filled) + " entries");
+		TAPDirStackDepth = -1;
+		for (int i = 0; i < filled; i++) {
+			ASSERT_EQ(HDD_ChangeDir(("/Work/" + std::to_string(i)).c_str()), 1);
+			ASSERT_EQ(HDD_TAP_PushDir(), 1);
+		}
+		ASSERT_EQ(HDD_ChangeDir("/Work/caller"), 1);
+		const std::vector<std::string> before = entries();
+		GetParam().run();
+		EXPECT_EQ(entries(), before);
+		if (filled < TAPDIR_DEPTH)
+			EXPECT_EQ(sim::currentDir(), "/Work/caller");
+	}
+}
+
+const Caller kCallers[] = {
+        {"LogEntryWyvexPrintf", [] { LogEntryWyvexPrintf(1, "a line"); }},
+        // A missing font is logged from inside the font's bracket.
+        {"FMUC_LoadFontFile",
+         [] {
+	         FontRecord font;
+	         FMUC_LoadFontFile("Missing.ufnt", &font);
+	         FMUC_FreeFontFile(&font);
+         }},
+        {"INIOpenFile",
+         [] {
+	         INIOpenFile("DST.ini", "Chronavel");
+	         INICloseFile();
+         }},
+        {"INISaveFile",
+         [] {
+	         INIOpenFile("DST.ini", "Chronavel");
+	         INISetString("DefaultRule", "Europe");
+	         INISaveFile("DST.ini", INILOCATION_AtSettings, "Chronavel");
+	         INICloseFile();
+         }},
+        {"LangLoadStrings",
+         [] {
+	         LangLoadStrings("Chronavel.lng", 47, 0, "Chronavel");
+	         LangUnloadStrings();
+         }},
+        {"LoadFirmwareDat",
+         [] {
+	         LoadFirmwareDat(nullptr, nullptr, nullptr);
+	         UnloadFirmwareDat();
+         }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachCaller, StackedCaller, ::testing::ValuesIn(kCallers),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -14,16 +14,16 @@
 #include <string>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "support/temp_disk.h"
+#include "wyvex_private.h"
 
 class DiskTest : public ::testing::Test
 {
       protected:
 	void SetUp() override
 	{
-		std::string tmpl = std::filesystem::temp_directory_path() / "settings-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		root = tmpl;
+		ASSERT_TRUE(disk.ok) << disk.error;
+		root = disk.root.string();
 		makeDir("/ProgramFiles/Settings");
 		makeDir("/DataFiles");
 		cfg.diskRoot = root;
@@ -39,8 +39,6 @@ class DiskTest : public ::testing::Test
 		LangUnloadStrings();
 		// Handles a failed close left open go back with a fresh receiver.
 		sim::reset(cfg);
-		std::error_code ec;
-		std::filesystem::remove_all(root, ec);
 	}
 	void makeDir(const std::string &path)
 	{
@@ -77,6 +75,7 @@ class DiskTest : public ::testing::Test
 		return std::string(out.c_str());
 	}
 
+	support::TempDisk disk{"settings"};
 	std::string root;
 	sim::Config cfg;
 };

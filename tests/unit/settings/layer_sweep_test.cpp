@@ -14,7 +14,8 @@
 #include <string>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "support/temp_disk.h"
+#include "wyvex_private.h"
 
 namespace sim
 {
@@ -67,16 +68,13 @@ std::optional<std::string> slurp(const std::string &path)
 class LayerSweep : public ::testing::TestWithParam<Reader>
 {
       protected:
-	std::string base, root;
+	support::TempDisk disk{"layer-sweep", support::TempDisk::Demo};
+	std::string root;
 
 	void SetUp() override
 	{
-		std::string tmpl = (fs::temp_directory_path() / "layer-sweep-XXXXXX").string();
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		base = tmpl;
-		root = base + "/disk";
-		std::string error;
-		ASSERT_TRUE(sim::makeDemoDisk(root, &error)) << error;
+		ASSERT_TRUE(disk.ok) << disk.error;
+		root = disk.root.string();
 		std::ofstream(settings(root) + "/Keep.ini", std::ios::binary) << "caller=1\r\n";
 		sim::Config cfg;
 		cfg.diskRoot = root;
@@ -85,11 +83,6 @@ class LayerSweep : public ::testing::TestWithParam<Reader>
 		// Later runs keep the firmware libraries loaded, so the addresses
 		// the layer found by symbol name stay valid from run to run.
 		sim::fuzzKeep();
-	}
-	void TearDown() override
-	{
-		std::error_code ec;
-		fs::remove_all(base, ec);
 	}
 
 	// One run on a fresh receiver; the counts of the run's host calls.

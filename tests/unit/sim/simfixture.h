@@ -10,15 +10,15 @@
 #include <string>
 
 #include "sim.h"
+#include "support/temp_disk.h"
 
 class SimTest : public ::testing::Test
 {
       protected:
 	void SetUp() override
 	{
-		std::string tmpl = std::filesystem::temp_directory_path() / "simcore-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		root = tmpl;
+		ASSERT_TRUE(disk.ok) << disk.error;
+		root = disk.root.string();
 		std::filesystem::create_directories(root + "/ProgramFiles/Settings");
 		cfg.diskRoot = root;
 		sim::reset(cfg);
@@ -27,8 +27,6 @@ class SimTest : public ::testing::Test
 	{
 		// Files a test left open go back with a fresh receiver.
 		sim::reset(cfg);
-		std::error_code ec;
-		std::filesystem::remove_all(root, ec);
 	}
 	// Starts again with the changed configuration.
 	void restart()
@@ -51,6 +49,7 @@ class SimTest : public ::testing::Test
 		return std::filesystem::exists(root + rel);
 	}
 
+	support::TempDisk disk{"simcore"};
 	std::string root;
 	sim::Config cfg;
 };

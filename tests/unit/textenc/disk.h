@@ -11,28 +11,19 @@
 #include <string>
 
 #include "sim.h"
+#include "support/temp_disk.h"
 
 class SimDiskTest : public ::testing::Test
 {
       protected:
-	std::filesystem::path base;
+	support::TempDisk disk{"textenc", support::TempDisk::Demo};
 
 	void SetUp() override
 	{
-		char tmpl[] = "/tmp/textenc-XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		base = tmpl;
-		std::string error;
-		ASSERT_TRUE(sim::makeDemoDisk((base / "disk").string(), &error)) << error;
+		ASSERT_TRUE(disk.ok) << disk.error;
 		sim::Config cfg;
-		cfg.diskRoot = (base / "disk").string();
+		cfg.diskRoot = disk.root.string();
 		sim::reset(cfg);
-	}
-
-	void TearDown() override
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(base, ec);
 	}
 
 	static std::string logText()

@@ -6,60 +6,24 @@
 
 #include <string>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #include "charsets.inc"
 
 namespace
 {
 
-const word *iso8859(int part)
+// Each table through the conversion that picks it by number, byte by byte:
+// the character Python's codecs (ISO 8859) or iconv (ISO 6937) decode it to.
+TEST(CharTables, EachUpperHalfConvertsAsTheOraclesDecodeIt)
 {
-	switch (part) {
-	case 1:
-		return UTFLookupISO8859_1;
-	case 2:
-		return UTFLookupISO8859_2;
-	case 3:
-		return UTFLookupISO8859_3;
-	case 4:
-		return UTFLookupISO8859_4;
-	case 5:
-		return UTFLookupISO8859_5;
-	case 6:
-		return UTFLookupISO8859_6;
-	case 7:
-		return UTFLookupISO8859_7;
-	case 8:
-		return UTFLookupISO8859_8;
-	case 9:
-		return UTFLookupISO8859_9;
-	case 10:
-		return UTFLookupISO8859_10;
-	case 11:
-		return UTFLookupISO8859_11;
-	case 13:
-		return UTFLookupISO8859_13;
-	case 14:
-		return UTFLookupISO8859_14;
-	case 15:
-		return UTFLookupISO8859_15;
-	case 16:
-		return UTFLookupISO8859_16;
-	default:
-		return nullptr;
-	}
-}
-
-TEST(CharTables, ISO8859UpperHalvesMatchPythonCodecs)
-{
-	for (int part = 1; part <= 16; part++) {
-		if (part == 12)
-			continue;
-		const word *table = iso8859(part);
-		for (int b = 0xA0; b <= 0xFF; b++)
-			EXPECT_EQ(table[b - 0xA0], kISO8859[part][b - 0xA0])
-			        << "8859-" << part << " byte 0x" << std::hex << b;
+	for (const TableByte &c : kTableBytes) {
+		const char source[2] = {char(c.byte), 0};
+		char out[8];
+		memset(out, 0x7F, sizeof out);
+		StrToUTF8(source, out, byte(c.table));
+		EXPECT_EQ(std::string(out, strnlen(out, sizeof out)), c.utf8)
+		        << "table " << c.table << " byte 0x" << std::hex << int(c.byte);
 	}
 }
 
@@ -69,13 +33,6 @@ TEST(CharTables, ISO8859_7FollowsThe1987Edition)
 		EXPECT_EQ(UTFLookupISO8859_7[b - 0xA0], 0) << std::hex << b;
 	EXPECT_EQ(UTFLookupISO8859_7[0xA1 - 0xA0], 0x2018);
 	EXPECT_EQ(UTFLookupISO8859_7[0xC1 - 0xA0], 0x0391); // ALPHA
-}
-
-TEST(CharTables, ISO6937MatchesIconvInItsBroadcastForm)
-{
-	for (int b = 0xA0; b <= 0xFF; b++)
-		EXPECT_EQ(UTFLookupISO6937[b - 0xA0], kISO6937[b - 0xA0])
-		        << "byte 0x" << std::hex << b;
 }
 
 // The pair table is searched as two-byte entries one blank apart; the result
