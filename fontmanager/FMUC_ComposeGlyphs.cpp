@@ -236,7 +236,9 @@ static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int left)
 	row = c->block + (dword)(first - c->row) * stride + (left + j0 - c->column);
 	background = c->background;
 	result = c->table->result;
-	if (c->plainRows) {
+	/* A glyph drawn left of the pen lies over the last columns of the one
+	 * before it: its pixels are not all of their row's colour. */
+	if (c->plainRows && !ink->overhang) {
 		composePlain(c, coverage, row, width, (dword)(last - first + 1), n);
 		return;
 	}
@@ -261,18 +263,38 @@ static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int left)
 	}
 }
 
+/* The column of a glyph's left edge: the pen, less the columns its ink
+ * reaches left of its origin but never left of the text block (a glyph at
+ * the start stays where a font without overhangs draws it); a mark's the
+ * middle of the glyph before it. */
+static inline int leftOf(const Composer *c, const GlyphCacheEntry *glyph, int mark)
+{
+	int left;
+
+	if (mark)
+		return c->centre - (glyph->width >> 1);
+	left = c->pen - FMUC_GlyphInkOf(glyph)->overhang;
+	return left > 0 ? left : 0;
+}
+
+/* Moves the pen past a glyph that is not a mark, drawn at left; a mark
+ * after it goes over the middle of its bitmap. */
+static inline void advance(Composer *c, const GlyphCacheEntry *glyph, int left)
+{
+	c->centre = left + (glyph->width >> 1);
+	c->pen += glyph->width;
+}
+
 /* Places one glyph at the pen (a mark over the middle of the glyph before
  * it) and composes it when it reaches into c's columns. */
 static void place(Composer *c, const GlyphCacheEntry *glyph, int mark)
 {
-	int left = mark ? c->centre - (glyph->width >> 1) : c->pen;
+	int left = leftOf(c, glyph, mark);
 
 	if (left < c->column + c->stride && left + (int)glyph->width > c->column)
 		composeGlyph(c, glyph, left);
-	if (!mark) {
-		c->centre = c->pen + (glyph->width >> 1);
-		c->pen += glyph->width;
-	}
+	if (!mark)
+		advance(c, glyph, left);
 }
 
 void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int end,
@@ -313,8 +335,7 @@ void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int 
 		if (i >= first) {
 			place(&c, glyph, run->mark[i]);
 		} else if (!run->mark[i]) {
-			c.centre = c.pen + (glyph->width >> 1);
-			c.pen += glyph->width;
+			advance(&c, glyph, leftOf(&c, glyph, 0));
 		}
 	}
 	while (text && *text) {

@@ -21,8 +21,7 @@ void FMUC_FreeFontFile(FontRecord *font)
 
 	if (!font)
 		return;
-	if (info)
-		info->file = 0;
+	FMUC_ForgetFontFile(info);
 	freeCache(font);
 	if (font->fontDefs)
 		FMUC_FreeMemory("FMUC_FreeFontFile", font->fontDefs);

@@ -120,6 +120,7 @@ static void noteInk(GlyphCacheEntry *entry)
 
 	ink->firstColumn = 0;
 	ink->lastColumn = width ? (word)(width - 1) : 0;
+	ink->overhang = 0;
 	while ((dword)(end - p) >= 8 && !eightCoverages(p))
 		p += 8;
 	while (p < end && !*p)
@@ -135,6 +136,28 @@ static void noteInk(GlyphCacheEntry *entry)
 	while (!end[-1])
 		end--;
 	ink->lastRow = (word)((dword)(end - 1 - bitmap) / width);
+}
+
+/* The columns left of the pen the font's overhang table draws a new glyph
+ * at: 0 for a glyph not in it, and for one the table would put wholly left
+ * of the pen. */
+static word overhangOf(const FontRecord *font, const GlyphCacheEntry *entry)
+{
+	const FontFileInfo *info = FMUC_FontFileOf(font);
+	dword low = 0, high = info ? info->overhangCount : 0, middle;
+
+	while (low < high) {
+		middle = low + (high - low) / 2;
+		if (info->overhangs[middle].codePoint < entry->codePoint)
+			low = middle + 1;
+		else
+			high = middle;
+	}
+	if (!info || low >= info->overhangCount ||
+	    info->overhangs[low].codePoint != entry->codePoint ||
+	    info->overhangs[low].left >= entry->width)
+		return 0;
+	return info->overhangs[low].left;
 }
 
 /* A font's tables are read at its first lookup. */
@@ -224,6 +247,7 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 		return 0;
 	}
 	noteInk(entry);
+	FMUC_GlyphInkOf(entry)->overhang = overhangOf(font, entry);
 	hint(font, codePoint, font->cachedGlyphCount);
 	font->cachedGlyphCount++;
 	return entry;

@@ -38,8 +38,7 @@ static int keepName(const FontRecord *font, const char *fileName)
 	FontFileInfo *info = FMUC_FontFileOf(font);
 	dword i;
 
-	if (info)
-		info->file = 0;
+	FMUC_ForgetFontFile(info);
 	if (strlen(fileName) >= FMUC_FONT_NAME)
 		return 0;
 	for (i = 0; i < FMUC_FONT_FILES; i++)
@@ -47,6 +46,8 @@ static int keepName(const FontRecord *font, const char *fileName)
 			FMUC_FontFiles[i].file = font->fileHandle;
 			strcpy(FMUC_FontFiles[i].name, fileName);
 			FMUC_FontFiles[i].sortedTable = 0;
+			FMUC_FontFiles[i].overhangs = 0;
+			FMUC_FontFiles[i].overhangCount = 0;
 			return 1;
 		}
 	return 0;

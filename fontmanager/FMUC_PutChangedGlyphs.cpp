@@ -32,6 +32,22 @@ static void inkRows(const GlyphRun *run, int first, int end, int *top, int *bott
 	}
 }
 
+/* Whether the ink of a glyph from first to end - 1 of run, drawn left of
+ * its pen (never left of the text), reaches left of the pen of glyph first. */
+static int reachesBack(const GlyphRun *run, int first, int end)
+{
+	int pen = (int)widthOf(run, 0, first), at = pen, i;
+
+	for (i = first; pen > 0 && i < end; i++) {
+		if (!run->glyph[i] || run->mark[i])
+			continue;
+		if (at - (int)FMUC_GlyphInkOf(run->glyph[i])->overhang < pen)
+			return 1;
+		at += run->glyph[i]->width;
+	}
+	return 0;
+}
+
 /* Whether run has a mark: it lies over the middle of the glyph before it
  * and may reach past that glyph's columns, into those of a changed one. */
 static int hasMark(const GlyphRun *run)
@@ -75,6 +91,17 @@ static int drawChange(word region, dword x, dword y, const GlyphRun *was, const 
 		wasWidth = widthOf(was, prefix, wasEnd);
 		nowWidth = widthOf(now, prefix, nowEnd);
 	}
+	/* A glyph drawn left of its pen reaches into the columns of the one
+	 * before it: that one is drawn again with it, over what lies there
+	 * without text, whether it changed or not. */
+	while (nowEnd < now->count && reachesBack(now, nowEnd, now->count)) {
+		nowEnd++;
+		wasEnd++;
+	}
+	while (prefix > 0 && (reachesBack(was, prefix, wasEnd) || reachesBack(now, prefix, nowEnd)))
+		prefix--;
+	wasWidth = widthOf(was, prefix, wasEnd);
+	nowWidth = widthOf(now, prefix, nowEnd);
 	/* Only the rows that hold ink before or after change. */
 	inkRows(was, prefix, wasEnd, &top, &bottom);
 	inkRows(now, prefix, nowEnd, &top, &bottom);

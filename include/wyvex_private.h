@@ -287,8 +287,28 @@ extern const char __tap_program_name__[64];
 #define UFNT_HEADER_SIZE 8
 #define UFNT_FONTDEF_SIZE 12
 
+/* A UFNT glyph's bitmap is as wide as its advance, drawn from the pen, so the
+ * ink of a glyph that reaches left of its origin (the hook of "j") is moved
+ * right inside it. Files may end, after every bitmap, with a table of those
+ * glyphs: UFNT_OVERHANG_ENTRY bytes for each, in rising code point order, then
+ * the trailer (entry count, the header's glyph count, the eight bytes
+ * "UFNTLEFT"). No table entry or bitmap offset points there, so readers that
+ * know nothing of it read the file as before. */
+#define UFNT_OVERHANG_MAGIC "UFNTLEFT"
+#define UFNT_OVERHANG_TRAILER 16
+
+/** A glyph drawn left columns left of the pen (code point, columns, 0). */
+typedef struct GlyphOverhang {
+	dword codePoint;
+	word left;
+	word reserved;
+} GlyphOverhang;
+
+#define UFNT_OVERHANG_ENTRY 8
+
 #ifdef __cplusplus
 static_assert(sizeof(FontDef) == UFNT_FONTDEF_SIZE, "FontDef is the file's 12 bytes");
+static_assert(sizeof(GlyphOverhang) == UFNT_OVERHANG_ENTRY, "an overhang is the file's 8 bytes");
 #endif
 
 /** Counts the calls of FMUC_LoadFontFile that got a record to load into. A font freed and loaded
@@ -316,11 +336,17 @@ typedef struct FontFileInfo {
 	const TapFile *file;
 	char name[FMUC_FONT_NAME];
 	const FontDef *sortedTable;
+	/* The file's overhang table, read with the FontDef table (none in a
+	 * font without an entry here: its glyphs are drawn from the pen). */
+	GlyphOverhang *overhangs;
+	dword overhangCount;
 } FontFileInfo;
 
 extern FontFileInfo FMUC_FontFiles[FMUC_FONT_FILES];
 /** The entry of font's open file in FMUC_FontFiles; null when it has none. */
 FontFileInfo *FMUC_FontFileOf(const FontRecord *font);
+/** Gives up entry info of FMUC_FontFiles, and the overhang table it holds. */
+void FMUC_ForgetFontFile(FontFileInfo *info);
 /** Reads, checks and reserves the FontDef table and the first block of the glyph cache of an opened
  * font; 1 when done. A table that cannot be had or that does not fit the file closes the font and
  * clears its record; without the cache block the font stays with its table alone (logged with
@@ -342,9 +368,11 @@ GlyphCacheEntry **FMUC_CacheBlockLink(GlyphCacheEntry *entries);
  * bytes (and a byte to the next even address), the glyph's ink box: the
  * first and last rows and columns whose coverage is not 0 (the first row
  * past the last when it has none), noted when the glyph is read so that a
- * draw skips the empty margins. */
+ * draw skips the empty margins, and the columns its bitmap is drawn left of
+ * the pen (from its font's overhang table; less than its width). */
 typedef struct GlyphInk {
 	word firstRow, lastRow, firstColumn, lastColumn;
+	word overhang;
 } GlyphInk;
 
 #define FMUC_GLYPH_INK (sizeof(GlyphInk) + 1)
@@ -424,9 +452,9 @@ void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int 
 /** Draws, where FMUC_PutStringAA drew text before, the glyphs in which text differs from it, left
  * aligned: the pixels of the changed glyphs' columns are taken from under(box), a block of that
  * box's pixels as they are with no text, each row of one colour (null when it cannot give one),
- * blended and written back, and FMUC_LastTextBox set as FMUC_PutStringAA sets it. 0, having drawn nothing, when the change
- * cannot be drawn so: a text cut to fit or not drawn, a mark or more than FMUC_RUN_GLYPHS glyphs
- * in the change, no block from under. */
+ * blended and written back, and FMUC_LastTextBox set as FMUC_PutStringAA sets it. 0, having drawn
+ * nothing, when the change cannot be drawn so: a text cut to fit or not drawn, a mark or more than
+ * FMUC_RUN_GLYPHS glyphs in the change, no block from under. */
 int FMUC_PutChangedGlyphs(word region, dword x, dword y, dword rightLimit, const char *before,
                           const char *text, dword foreground, FontRecord *font,
                           dword *(*under)(const PixelBox *box));

@@ -4,7 +4,10 @@
 // bitmap's top row at the top of the text line and advances by its width. So
 // every glyph here is one full cell high, with the font's baseline at the same
 // row in all of them, and as wide as its advance, the ink placed where the pen
-// would put it. Combining marks (no advance) get a bitmap exactly as wide as
+// would put it. Ink that reaches left of the pen (the hook of "j") is moved
+// right into the bitmap, and the file ends with a table of those glyphs and
+// the columns the renderer draws them left of the pen, where readers that
+// know nothing of it never look. Combining marks (no advance) get a bitmap exactly as wide as
 // their ink with the ink centred, since the renderer centres a mark over the
 // previous glyph; so do the spacing accents that the renderer treats as marks.
 // A few characters that the font lacks are drawn with stand-ins (combining
@@ -113,6 +116,7 @@ struct Glyph {
 	// The rendered ink and where it goes in the cell.
 	std::vector<uint8_t> ink;
 	int inkW = 0, inkH = 0, inkX = 0, inkTop = 0; // inkTop: rows above baseline
+	int overhang = 0; // columns of ink left of the pen, moved into the bitmap
 };
 
 struct Options {
@@ -168,13 +172,15 @@ void printUsage(FILE *to)
 	        "                   highest accent of the Latin-1 capitals)\n"
 	        "  --height ROWS    the cell's height (default: baseline plus the lowest ink)\n"
 	        "  --gamma G        an exponent on the 8-bit coverage (default 1, FreeType's)\n"
-	        "  --verbose        also list each glyph whose ink the cell cuts\n"
+	        "  --verbose        also list each glyph whose ink the cell cuts, and each drawn\n"
+	        "                   left of the pen\n"
 	        "  --check          write nothing; fail unless OUT.ufnt holds exactly these bytes\n"
 	        "  --help           this text\n"
 	        "\n"
 	        "The report, one line:\n"
 	        "  OUT: N glyphs, PX px, cell C rows, baseline B; H rows T..E, x rows T..E;\n"
-	        "  M marks, W widened, U cut at the top, D at the bottom, S bytes\n"
+	        "  M marks, W widened, L left of the pen, U cut at the top, D at the bottom,\n"
+	        "  S bytes\n"
 	        "  cell, baseline   every glyph's height, and the rows above its baseline\n"
 	        "  H rows, x rows   the first and last row of the cell that the ink of H and of x\n"
 	        "                   covers: where capitals and small letters stand (-1..-1 when\n"
@@ -183,6 +189,9 @@ void printUsage(FILE *to)
 	        "                   their ink, drawn centred over the character before them\n"
 	        "  widened          glyphs whose ink is wider than their advance, made as wide\n"
 	        "                   as their ink: they take more room in a line than in the font\n"
+	        "  left of the pen  glyphs whose ink reaches left of where the pen puts them (the\n"
+	        "                   hook of j under the letter before it): drawn there by the\n"
+	        "                   layer, from the pen by readers that know nothing of it\n"
 	        "  cut at the top, at the bottom\n"
 	        "                   glyphs whose ink reaches out of the cell and is cut there\n"
 	        "                   (give more --baseline or --height; --verbose names them)\n"
@@ -392,7 +401,7 @@ void fitAdvance(FT_Face face, Glyph *g)
 }
 
 struct Stats {
-	int widened = 0, clippedTop = 0, clippedBottom = 0, marks = 0;
+	int widened = 0, clippedTop = 0, clippedBottom = 0, marks = 0, overhangs = 0;
 };
 
 void placeInCell(Glyph *g, int baseline, int height, const uint8_t gammaTable[256], Stats *st)
@@ -407,6 +416,11 @@ void placeInCell(Glyph *g, int baseline, int height, const uint8_t gammaTable[25
 		// Ink that overhangs its advance is moved inside, since the next
 		// glyph would overwrite nothing but the format has no room for it.
 		x = std::clamp(g->inkX, 0, g->width - g->inkW);
+		// Ink moved right keeps where it belongs in the table at the end.
+		if (g->inkX < 0) {
+			g->overhang = x - g->inkX;
+			st->overhangs++;
+		}
 	} else {
 		g->width = g->inkW;
 		x = 0;
@@ -454,6 +468,26 @@ std::vector<uint8_t> encode(const std::vector<Glyph> &glyphs, int height)
 	}
 	for (const Glyph &g : glyphs)
 		out.insert(out.end(), g.bitmap.begin(), g.bitmap.end());
+	// The glyphs drawn left of the pen, in rising code point order, behind
+	// every bitmap; the trailer last: how many, the glyph count of the
+	// header, "UFNTLEFT". A font without such glyphs ends at its bitmaps.
+	std::vector<const Glyph *> left;
+	for (const Glyph &g : glyphs)
+		if (g.overhang > 0)
+			left.push_back(&g);
+	std::sort(left.begin(), left.end(),
+	          [](const Glyph *a, const Glyph *b) { return a->codePoint < b->codePoint; });
+	if (left.empty())
+		return out;
+	for (const Glyph *g : left) {
+		put32(out, g->codePoint);
+		put16(out, uint32_t(g->overhang));
+		put16(out, 0);
+	}
+	put32(out, uint32_t(left.size()));
+	put32(out, uint32_t(glyphs.size()));
+	for (char c : std::string("UFNTLEFT"))
+		out.push_back(uint8_t(c));
 	return out;
 }
 
@@ -594,16 +628,19 @@ int main(int argc, char **argv)
 	inkRows(find('H'), height, &capTop, &capBottom);
 	inkRows(find('x'), height, &xTop, &xBottom);
 	std::printf("%s: %zu glyphs, %d px, cell %d rows, baseline %d; H rows %d..%d, x rows "
-	            "%d..%d; %d marks, %d widened, %d cut at the top, %d at the bottom, %zu "
-	            "bytes\n",
+	            "%d..%d; %d marks, %d widened, %d left of the pen, %d cut at the top, %d at "
+	            "the bottom, %zu bytes\n",
 	            o.output.c_str(), glyphs.size(), o.size, height, baseline, capTop, capBottom,
-	            xTop, xBottom, st.marks, st.widened, st.clippedTop, st.clippedBottom,
-	            bytes.size());
+	            xTop, xBottom, st.marks, st.widened, st.overhangs, st.clippedTop,
+	            st.clippedBottom, bytes.size());
 	if (o.verbose)
 		for (const Glyph &g : glyphs) {
 			int top = baseline - g.inkTop, bottom = top + g.inkH - 1;
 			if (g.inkH > 0 && (top < 0 || bottom >= height))
 				std::printf("  U+%04X ink rows %d..%d\n", g.codePoint, top, bottom);
+			if (g.overhang > 0)
+				std::printf("  U+%04X %d left of the pen\n", g.codePoint,
+				            g.overhang);
 		}
 	return 0;
 }

@@ -75,6 +75,27 @@ inline std::string ufnt(const std::vector<Glyph> &glyphs)
 	return s;
 }
 
+// A glyph drawn columns left of the pen, and the table of them a font file
+// may end with, behind its bitmaps: the entries in the order given, then the
+// trailer (how many, the font's glyph count, "UFNTLEFT").
+struct Overhang {
+	uint32_t codePoint;
+	int left;
+};
+
+inline std::string overhangTable(const std::vector<Overhang> &entries, size_t glyphCount)
+{
+	std::string s;
+	for (const Overhang &o : entries) {
+		put32(s, o.codePoint);
+		put16(s, uint32_t(o.left));
+		put16(s, 0);
+	}
+	put32(s, uint32_t(entries.size()));
+	put32(s, uint32_t(glyphCount));
+	return s + "UFNTLEFT";
+}
+
 // The test font of the drawing tests: five rows high, every glyph a box.
 //   A 4 wide, B 3 wide, blank 2, '.' 1 (ink on the bottom row only),
 //   e and x 4 wide with an empty top row, W 30 wide,

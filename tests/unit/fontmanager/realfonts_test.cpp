@@ -1,6 +1,9 @@
 // The seven standard fonts of the demo disk: their repertoire, the shared
 // cell that stands in for a baseline, and where their text sits in the menu.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "fontfixture.h"
 
@@ -82,6 +85,69 @@ TEST_F(RealFonts, RepertoireInOneCellHeight)
 					EXPECT_EQ(g->bitmap[x], 0) << std::hex << cp;
 		}
 		EXPECT_TRUE(logFile().empty());
+		FMUC_FreeFontFile(&font);
+	}
+}
+
+// Each standard font ends with its overhang table, behind every bitmap and
+// filling the file to its end, j among its glyphs: the bytes before it are
+// the whole font, and a reader that knows nothing of the table (the file cut
+// where the table starts) reads the same glyphs from them.
+TEST_F(RealFonts, OverhangTableBehindEveryBitmap)
+{
+	auto get32 = [](const std::string &b, size_t at) {
+		uint32_t v = 0;
+		for (int i = 3; i >= 0; i--)
+			v = v << 8 | uint8_t(b[at + i]);
+		return v;
+	};
+	for (const char *name : kStandardFonts) {
+		SCOPED_TRACE(name);
+		std::ifstream in(std::string(TEST_DATA_DIR "/fonts/") + name, std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(in)),
+		                  std::istreambuf_iterator<char>());
+		uint32_t n = get32(bytes, 4), end = 8 + 12 * n;
+		std::vector<uint32_t> codePoints;
+		for (uint32_t i = 0; i < n; i++) {
+			size_t def = 8 + 12 * size_t(i);
+			uint32_t size =
+			        uint32_t(uint8_t(bytes[def + 8]) | uint8_t(bytes[def + 9]) << 8) *
+			        uint32_t(uint8_t(bytes[def + 10]) | uint8_t(bytes[def + 11]) << 8);
+			end = std::max(end, get32(bytes, def + 4) + size);
+			codePoints.push_back(get32(bytes, def));
+		}
+		ASSERT_GE(bytes.size(), end + 16u);
+		EXPECT_EQ(bytes.substr(bytes.size() - 8), "UFNTLEFT");
+		EXPECT_EQ(get32(bytes, bytes.size() - 12), n);
+		uint32_t m = get32(bytes, bytes.size() - 16);
+		EXPECT_EQ(bytes.size(), end + 8 * size_t(m) + 16);
+		bool j = false;
+		for (uint32_t i = 0; i < m; i++) {
+			uint32_t cp = get32(bytes, end + 8 * size_t(i));
+			EXPECT_NE(std::find(codePoints.begin(), codePoints.end(), cp),
+			          codePoints.end());
+			j = j || cp == 'j';
+		}
+		EXPECT_TRUE(j);
+
+		std::ofstream(root + "/ProgramFiles/Settings/Fonts/cut.ufnt", std::ios::binary)
+		        << bytes.substr(0, end);
+		FontRecord cut{};
+		ASSERT_NO_FATAL_FAILURE(load(name));
+		ASSERT_EQ(FMUC_LoadFontFile("cut.ufnt", &cut), 1);
+		for (dword cp : repertoire()) {
+			GlyphCacheEntry *a = FMUC_GetGlyphData(&font, utf8(cp).c_str(), nullptr);
+			GlyphCacheEntry *b = FMUC_GetGlyphData(&cut, utf8(cp).c_str(), nullptr);
+			ASSERT_TRUE(a && b) << std::hex << cp;
+			ASSERT_EQ(a->width, b->width) << std::hex << cp;
+			ASSERT_EQ(a->height, b->height) << std::hex << cp;
+			ASSERT_EQ(std::string(reinterpret_cast<char *>(a->bitmap),
+			                      a->width * a->height),
+			          std::string(reinterpret_cast<char *>(b->bitmap),
+			                      b->width * b->height))
+			        << std::hex << cp;
+		}
+		FMUC_FreeFontFile(&cut);
 		FMUC_FreeFontFile(&font);
 	}
 }
