@@ -204,8 +204,9 @@ TEST_F(OverhangTest, ChangedGlyphsDrawAsTheWholeText)
 {
 	ASSERT_NO_FATAL_FAILURE(loadWith(fonttest::overhangTable(kOverhangs, glyphs().size())));
 	const char *const changes[][2] = {
-	        {"A A", "A j"},   {"A j", "A A"}, {"AA j", "AB j"}, {"AB jA", "AB jB"},
-	        {"A gA", "A jA"}, {"BAj", "BBj"}, {"j", "A"},
+	        {"A A", "A j"},     {"A j", "A A"},   {"AA j", "AB j"},
+	        {"AB jA", "AB jB"}, {"A gA", "A jA"}, {"BAj", "BBj"},
+	        {"j", "A"},         {"A mj", "A  j"}, {"A  j", "A mj"},
 	};
 	auto under = [](const PixelBox *box) -> dword * {
 		auto *p = static_cast<dword *>(TAP_MemAlloc(dword(box->width * box->height * 4)));
