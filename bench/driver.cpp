@@ -42,7 +42,7 @@
 #include <string>
 
 #include "benchdisk.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {

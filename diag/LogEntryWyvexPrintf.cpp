@@ -1,7 +1,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #define LOG_MESSAGE_SIZE 512
 #define LOG_STAMP_SIZE 32

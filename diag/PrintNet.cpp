@@ -2,7 +2,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #define CONSOLE_DEVICES 20
 

@@ -1,6 +1,6 @@
 #include <stdio.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 static void FormatWarning(const char *format, ...)
 {

@@ -1,3 +1,3 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 char puffer[1024];

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 GlyphCacheEntry *FMUC_CacheEntry(const FontRecord *font, dword index)
 {

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 const char *FMUC_FindUTF8Start(const char *position)
 {

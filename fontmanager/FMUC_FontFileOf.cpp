@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 FontFileInfo FMUC_FontFiles[FMUC_FONT_FILES];
 

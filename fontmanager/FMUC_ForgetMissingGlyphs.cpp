@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* A font loaded again into the same record is a new font: its misses are
  * logged afresh. */

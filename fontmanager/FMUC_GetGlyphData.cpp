@@ -1,6 +1,6 @@
 #include <stdint.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Where each recently used (font, code point) sits in its font's cache. Every
  * repaint looks up each character of every text, and a search of the cache

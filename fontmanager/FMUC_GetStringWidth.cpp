@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 dword FMUC_GetStringWidth(const char *text, FontRecord *font)
 {

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 MissingGlyph FMUC_MissingGlyphs[FMUC_MISSING_GLYPHS];
 dword FMUC_MissingGlyphCount = 0;

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Start of the character before q (q past the first byte of the copy); never
  * before the copy, whatever bytes it holds. */

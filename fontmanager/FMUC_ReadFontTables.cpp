@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Font files come from users: every bitmap must lie inside the file, or
  * later reads would fill memory from beyond it. The same look finds whether

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 byte FM_AlphaBlend(dword coverage, dword foreground, dword background)
 {

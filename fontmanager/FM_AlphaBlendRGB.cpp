@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 dword FM_AlphaBlendRGB(dword coverage, dword foreground, dword background)
 {

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The firmware keeps the folder of each running TAP in its TAP table; the
  * text starts with a seven-character mount prefix. A folder that does not fit

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The entry goes even when the change back fails. */
 int HDD_TAP_PopDir(void)

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* A push that saved nothing (stack full, folder unknown or too long) leaves
  * nothing to undo: taking the top entry then would take the caller's, and

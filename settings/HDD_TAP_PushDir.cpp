@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 char TAPDirStack[TAPDIR_DEPTH][TAPDIR_SLOT];
 int32_t TAPDirStackDepth = -1;

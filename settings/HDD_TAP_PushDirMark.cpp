@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The mark is the slot the push saved into: its pop finds its own entry
  * there, whatever was pushed or popped in between. */

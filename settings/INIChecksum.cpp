@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* CRC-32 as zip and PNG have it (reflected, polynomial 0xEDB88320), carried
  * on from crc so that a file can be summed chunk by chunk. Journals are small

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* A journal that outlives its removal must not finish anything later: were
  * the owner to delete the file, it would bring the file back. So one that

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* A "#" or ";" written directly before the key disables the setting. */
 static int IsDisabled(const char *match)

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Only the save leaves the file missing or holding the start of its text;
  * any other file was there before the save got so far, or came since. */
@@ -24,7 +24,7 @@ static int Drop(const char *journal)
 	return INIDropJournal(journal) ? INIFINISH_Finished : INIFINISH_InTheWay;
 }
 
-/* Before anything reads the file: see the journal note in wyvex.h. */
+/* Before anything reads the file: see the journal note in wyvex_private.h. */
 int INIFinishSave(const char *fileName, char **text, dword *length)
 {
 	char journal[TAPDIR_SLOT], header[INI_JOURNAL_HEADER];

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 int INIGetString(const char *key, char *value, const char *defaultValue, dword maxLength)
 {

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The first bytes tell ours from anyone else's: even a journal torn after
  * its first write starts with the mark. An empty file is what a save cut

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Returns to the folder the search left from, or to the last fixed place
  * where the file was seen. An empty text means the starting folder could not

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The key cut to INI_KEY_MAX characters with "=" appended: the text a get or
  * a set searches for. search holds INI_KEY_MAX + 2 bytes. */

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The fixed places of INI files, outermost first, each inside the one before:
  * a search looks in all of them and the innermost that holds the file wins;

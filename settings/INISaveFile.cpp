@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Enters a folder below the current one, making it first when it is not
  * there yet. */
@@ -35,7 +35,7 @@ static int EnterLocation(int location, const char *appName)
 enum { SAVE_Done, SAVE_InTheWay, SAVE_Unfinished, SAVE_Failed, SAVE_Pending };
 
 /* Every way the save can stop, and what each leaves, is in the journal note
- * of wyvex.h. */
+ * of wyvex_private.h. */
 static int Replace(const char *fileName, const char *journal)
 {
 	char header[INI_JOURNAL_HEADER];

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The block size that holds needed bytes: the current one, or one growth
  * step of 1 KiB; 0 when even the grown block would be too small. */

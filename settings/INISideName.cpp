@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The name of a file kept beside another: the file name with a suffix. 0 when
  * it would not fit a folder slot. */

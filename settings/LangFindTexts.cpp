@@ -1,7 +1,7 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* While the pass runs, the value of a number is the offset of its text, or
  * one of these. The file's text is below INI_MAX_FILE bytes long, so no

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 char *LangStrings = NULL;
 dword *LangStringPtr = NULL;

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 static const char LanguageCodes[20][3] = {
         "en", "fr", "de", "it", "es", "ar", "el", "tr", "da", "sv",

@@ -2,7 +2,7 @@
 // Latin-1 capitals and their small letters (ISO/IEC 8859-1:1998), at the same
 // positions. The single-byte tables stop before THORN (0xDE); the UTF-8 tables,
 // two bytes per letter and NUL-padded, include it.
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 // clang-format off
 const char AnsiUpper[30] =

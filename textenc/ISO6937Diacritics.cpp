@@ -3,7 +3,7 @@
 // letter whose composed letter is in Latin-1 (U+00C0..U+00FF): 53 pairs of two
 // bytes separated by single blanks. ISO6937DiacriticUTF8 holds the UTF-8 bytes of
 // each composed letter at the same offset.
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 // clang-format off
 const char ISO6937DiacriticPairs[159] =

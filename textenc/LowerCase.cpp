@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The Latin-1 capitals keep their byte positions in the small-letter tables;
  * ASCII letters are lowered as the C locale lowers them. */

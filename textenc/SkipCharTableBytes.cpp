@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* A selector is 1 byte, 2 for 0x1F and 3 for 0x10. The selector 0x10 0x00 nn
  * holds a NUL of its own as its second byte, so a text that starts with 0x10

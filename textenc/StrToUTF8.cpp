@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Table 0 is ISO 6937 with accent composition; 12 and every number without a
  * table of its own use ISO 6937 without it. */

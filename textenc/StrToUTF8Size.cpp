@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The selector 0x10 0x00 nn holds a zero byte, so strlen of such a text stops
  * inside its selector while StrToUTF8 goes on behind it: the room a

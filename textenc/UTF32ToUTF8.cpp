@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 byte UTF32ToUTF8(dword codePoint, char *out, byte *length)
 {

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 dword UTF8ToUTF32(const char *p, byte *length)
 {

@@ -3,7 +3,7 @@
 // non-spacing accents; on their own they stand for the Unicode combining marks.
 //
 // Code points of the bytes 0xA0 to 0xFF; 0 marks an unassigned position.
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 // clang-format off
 const word UTFLookupISO6937[96] = {

@@ -2,7 +2,7 @@
 // ISO/IEC 8859-5:1999 (Latin/Cyrillic)
 //
 // Code points of the bytes 0xA0 to 0xFF; 0 marks an unassigned position.
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 // clang-format off
 const word UTFLookupISO8859_5[96] = {

@@ -2,7 +2,7 @@
 // ISO 8859-7:1987 (Latin/Greek), without the 2003 additions at 0xA4, 0xA5 and 0xAA
 //
 // Code points of the bytes 0xA0 to 0xFF; 0 marks an unassigned position.
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 // clang-format off
 const word UTFLookupISO8859_7[96] = {

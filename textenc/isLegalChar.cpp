@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* No valid multi-byte sequence starts with a byte below 0xC0, so the first
  * byte alone decides. */

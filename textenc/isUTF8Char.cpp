@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #define CONT(c) (((byte)(c)&0xC0) == 0x80)
 

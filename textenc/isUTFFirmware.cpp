@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The firmware does not change under a running plug-in: ask once. */
 int FirstCall = 1;

@@ -1,7 +1,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 static byte AsciiLower(byte c)
 {

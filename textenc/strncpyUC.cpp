@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The selector 0x10 0x00 nn holds a zero byte at which strncpy would stop, so
  * the selector is copied as a block first. */

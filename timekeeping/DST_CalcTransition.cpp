@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* A rule whose month is already behind us starts looking next year; one that
  * has passed earlier in its month moves on a year too. A transition in the

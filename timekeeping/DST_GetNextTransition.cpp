@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The first such weekday on or after the 1st, moved on by ordinal - 1 weeks;
  * an ordinal that runs into the next month (a fifth weekday the month does

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The block is read byte by byte: the firmware keeps it little-endian with
  * the bit fields numbered from the least significant bit. */

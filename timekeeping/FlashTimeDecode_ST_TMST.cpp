@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* This family keeps the time block in the same layout as ST_TMSS. */
 int FlashTimeDecode_ST_TMST(const void *block, FlashTimeRecord *record)

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Kept once a record matched; 0 makes the next call search again. */
 int KnownSystemType = 0;

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 int RemoteType = 1;
 TapEventHandlerFn Original_TAP_EventHandler = 0;

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Remote type 2 sends these codes for the coloured and paging keys. */
 static dword translateKey(dword key)

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The file image, kept whole for the program's life once it passed the
  * checks; FirmwareDatReadOk remembers whether the one read delivered it. */

@@ -1,6 +1,6 @@
 #include <dlfcn.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Flag 5 is lazy binding with global scope on the receiver; a null file name
  * gives the running firmware image, whose symbols are the ones we look for. */

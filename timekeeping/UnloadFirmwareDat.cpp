@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* The system type was learnt from the image and goes with it. */
 void UnloadFirmwareDat(void)

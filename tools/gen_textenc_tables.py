@@ -78,7 +78,7 @@ def iso8859_upper_half(part):
 def word_table(name, comment, values):
     lines = [HEADER, "// " + comment + "\n", "//\n",
              "// Code points of the bytes 0xA0 to 0xFF; 0 marks an unassigned position.\n",
-             '#include "wyvex.h"\n', "\n", FMT_OFF, "const word %s[96] = {\n" % name]
+             '#include "wyvex_private.h"\n', "\n", FMT_OFF, "const word %s[96] = {\n" % name]
     for row in range(0, 96, 8):
         cells = ", ".join("0x%04X" % v for v in values[row:row + 8])
         lines.append("\t/* %02X */ %s,\n" % (0xA0 + row, cells))
@@ -155,7 +155,7 @@ def diacritics_file():
            "// letter whose composed letter is in Latin-1 (U+00C0..U+00FF): 53 pairs of two\n",
            "// bytes separated by single blanks. ISO6937DiacriticUTF8 holds the UTF-8 bytes of\n",
            "// each composed letter at the same offset.\n",
-           '#include "wyvex.h"\n', "\n", FMT_OFF,
+           '#include "wyvex_private.h"\n', "\n", FMT_OFF,
            "const char ISO6937DiacriticPairs[159] =\n"]
     out += pair_lines
     out[-1] = out[-1].rstrip("\n") + ";\n"
@@ -195,7 +195,7 @@ def case_tables_file():
         "// Latin-1 capitals and their small letters (ISO/IEC 8859-1:1998), at the same\n",
         "// positions. The single-byte tables stop before THORN (0xDE); the UTF-8 tables,\n",
         "// two bytes per letter and NUL-padded, include it.\n",
-        '#include "wyvex.h"\n', "\n", FMT_OFF,
+        '#include "wyvex_private.h"\n', "\n", FMT_OFF,
         table("AnsiUpper", latin1(ansi_upper), 30), "\n",
         table("AnsiLower", latin1(lower(ansi_upper)), 30), "\n",
         table("UTF8Upper", utf8(utf8_upper), 64), "\n",

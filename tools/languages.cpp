@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 extern "C" const char __tap_program_name__[64] = "Chronavel v0.04";
 

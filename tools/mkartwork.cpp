@@ -771,7 +771,7 @@ std::string sourceText(const Picture &pic, int w, int h, const std::vector<uint3
 	t += line;
 	t += " * 32-bit ARGB pixels in method-2 run-length words, drawn by tools/mkartwork;\n"
 	     " * the artwork target remakes this file. */\n"
-	     "#include \"wyvex.h\"\n\n"
+	     "#include \"wyvex_private.h\"\n\n"
 	     "/* clang-format off */\n";
 	t += "extern \"C\" const dword _" + pic.name + "_Cpm[] = {\n";
 	for (size_t i = 0; i < stream.size(); i += 7) {

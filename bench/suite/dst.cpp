@@ -9,7 +9,7 @@
 
 #include "benchdisk.h"
 #include "calendar.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {

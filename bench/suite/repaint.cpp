@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "benchdisk.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "benchdisk.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {

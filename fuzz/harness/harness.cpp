@@ -14,7 +14,7 @@
 #include "chronavel.h"
 #include "hostfs.h"
 #include "memfs.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "harness.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 /* The digit key 8, 24 x 20.
  * 32-bit ARGB pixels in method-2 run-length words, drawn by tools/mkartwork;
  * the artwork target remakes this file. */
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* clang-format off */
 extern "C" const dword _Button_8_Cpm[] = {

@@ -1,7 +1,7 @@
 /* The white key, 18 x 18.
  * 32-bit ARGB pixels in method-2 run-length words, drawn by tools/mkartwork;
  * the artwork target remakes this file. */
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* clang-format off */
 extern "C" const dword _Button_white_Cpm[] = {

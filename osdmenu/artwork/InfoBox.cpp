@@ -1,7 +1,7 @@
 /* The message-box background, 380 x 190.
  * 32-bit ARGB pixels in method-2 run-length words, drawn by tools/mkartwork;
  * the artwork target remakes this file. */
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* clang-format off */
 extern "C" const dword _InfoBox_Cpm[] = {

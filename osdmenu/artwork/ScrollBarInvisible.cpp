@@ -1,7 +1,7 @@
 /* The scroll-bar track of a list that fits on one page, 16 x 368.
  * 32-bit ARGB pixels in method-2 run-length words, drawn by tools/mkartwork;
  * the artwork target remakes this file. */
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* clang-format off */
 extern "C" const dword _ScrollBarInvisible_Cpm[] = {

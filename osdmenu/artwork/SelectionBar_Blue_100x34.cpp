@@ -1,7 +1,7 @@
 /* The cursor bar of the selected row, 100 x 34.
  * 32-bit ARGB pixels in method-2 run-length words, drawn by tools/mkartwork;
  * the artwork target remakes this file. */
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* clang-format off */
 extern "C" const dword _SelectionBar_Blue_100x34_Cpm[] = {

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Text sizes name the font slots; 18 (and anything else) selects none. */
 FontRecord *OSDMenuFontOfSize(dword size)

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 void OSDMenuPutS(word region, dword x, dword y, dword rightLimit, const char *text,
                  dword foreground, byte size, byte fitMode, byte align)

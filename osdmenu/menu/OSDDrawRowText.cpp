@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 void OSDDrawRowText(int row, const OSDRow *now, int t)
 {

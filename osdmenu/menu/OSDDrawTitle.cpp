@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Glyphs of the title or subtitle on the list's first line or below lie in the rows,
  * which are drawn again on their own. */

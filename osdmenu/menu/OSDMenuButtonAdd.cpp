@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 void OSDMenuButtonAdd(int line, int iconNumber, const char *text)
 {

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 word OSDMenuSelectionBarRgn = 0;
 int32_t OSDMenuLastCursor = 2;

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* While the message box is shown it takes every key. */
 static int messageBoxKey(dword key)

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 /* Icon numbers 1 to 56: the digits, then the key words in alphabetical order,
  * then the unused key. */

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 int OSDMenuHasSelectableEntry(void)
 {

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 MenuRecord Menu[MENU_LEVELS];
 int32_t CurrentMenuLevel = 0;

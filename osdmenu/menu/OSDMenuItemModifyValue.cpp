@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 int OSDMenuItemModifyValue(int index, const char *value)
 {

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 word OSDRgn = 0;
 OSDPaintedMenu OSDMenuPainted;

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #define LIST_FILL 0xFF1E1E1E
 #define BACKGROUND 0xFF101010 /* also the colour of the row separators */

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 void ShowMessageWin(const char *title, const char *line1, const char *line2, dword delay)
 {

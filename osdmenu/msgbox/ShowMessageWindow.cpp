@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #define MESSAGE_MARGIN 20
 #define MESSAGE_LINE 26

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 int TAP_Osd_Copy_Chk(const char *tag, word source, word target, dword x, dword y, dword w, dword h,
                      dword targetX, dword targetY, int sprite)

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 int TAP_Osd_Create_Chk(const char *tag, dword x, dword y, dword w, dword h, byte lutIdx,
                        dword flags)

@@ -1,4 +1,4 @@
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 int TAP_Osd_FillBox_Chk(const char *tag, word region, dword x, dword y, dword w, dword h,
                         dword color)

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "../../include/wyvex.h"
+#include "../../include/wyvex_private.h"
 #include "menu_support.h"
 
 namespace menutest

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../../include/wyvex.h"
+#include "../../include/wyvex_private.h"
 #include "lng_texts.inc"
 #include "sim.h"
 #include "support/temp_disk.h"

@@ -363,7 +363,7 @@ extern "C" dword TAP_EventHandler(word event, dword param1, dword param2)
 
 BIG_CMAKE = """cmake_minimum_required(VERSION 3.25)
 project(Big LANGUAGES C CXX)
-find_package(Wyvex 1.0 CONFIG REQUIRED)
+find_package(Wyvex 2.0 CONFIG REQUIRED)
 wyvex_add_plugin(Big SOURCES Big.cpp PROGRAM_NAME "Big v1.0" DESCRIPTION "A font of its own"
   FILES Big40.ufnt)
 enable_testing()

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {

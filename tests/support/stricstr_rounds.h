@@ -4,7 +4,7 @@
 // runtime (tests/byteorder) plays the same rounds.
 #pragma once
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace stricstrcheck
 {

@@ -13,7 +13,7 @@
 #include "keymap.h"
 #include "sim.h"
 #include "tapsim.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace fs = std::filesystem;
 

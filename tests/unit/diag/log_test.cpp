@@ -10,7 +10,7 @@
 
 #include "sim.h"
 #include "support/temp_disk.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {

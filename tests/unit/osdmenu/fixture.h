@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e/menu_support.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 class MenuTest : public ::testing::Test
 {

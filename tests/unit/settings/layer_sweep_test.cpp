@@ -15,7 +15,7 @@
 
 #include "sim.h"
 #include "support/temp_disk.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace sim
 {

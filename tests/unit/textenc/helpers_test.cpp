@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/stricstr_rounds.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #include "latin1case.inc"
 

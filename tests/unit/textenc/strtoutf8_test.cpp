@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "disk.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #include "charsets.inc"
 

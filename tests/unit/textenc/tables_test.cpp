@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #include "charsets.inc"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "disk.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #include "utf8.inc"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 namespace
 {

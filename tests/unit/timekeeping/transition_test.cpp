@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sim.h"
-#include "wyvex.h"
+#include "wyvex_private.h"
 
 #include "dst.inc"
 
