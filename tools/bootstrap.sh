@@ -6,7 +6,7 @@ packages=(cmake make g++ pkg-config python3 googletest libgtest-dev libbenchmark
 	libpng-dev libfreetype-dev fonts-crosextra-carlito libinih-dev
 	g++-mipsel-linux-gnu qemu-user clang lld libclang-rt-14-dev llvm-14 time valgrind binutils binutils-mipsel-linux-gnu
 	libsdl2-dev xvfb xdotool imagemagick x11-utils doxygen
-	emscripten chromium chromium-driver python3-selenium)
+	emscripten chromium chromium-driver python3-selenium libcli11-dev nlohmann-json3-dev)
 # libpng and zlib for the receiver's tapsim: Debian's mipsel packages, unpacked
 # here rather than installed. Installed beside the host's own copies they
 # would have to carry the very same version, and the host's may have a

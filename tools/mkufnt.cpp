@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "utf8.h"
+
 namespace
 {
 
@@ -185,26 +187,14 @@ void addText(const std::string &path, std::vector<Range> *chars)
 		text += char(c);
 	std::fclose(f);
 	for (size_t i = 0; i < text.size();) {
-		unsigned char b = (unsigned char)text[i];
-		int n = b < 0x80         ? 1
-		        : (b >> 5) == 6  ? 2
-		        : (b >> 4) == 14 ? 3
-		        : (b >> 3) == 30 ? 4
-		                         : 0;
-		if (n == 0 || i + n > text.size())
+		uint32_t cp = 0;
+		size_t n = sim::utf8Decode(text.data() + i, text.size() - i, &cp);
+		if (n == 0)
 			refuse("--text: " + path + " is not UTF-8 (byte " + std::to_string(i) +
 			       ")");
-		uint32_t cp = n == 1 ? b : b & (0x7F >> n);
-		for (int k = 1; k < n; k++) {
-			unsigned char t = (unsigned char)text[i + k];
-			if ((t >> 6) != 2)
-				refuse("--text: " + path + " is not UTF-8 (byte " +
-				       std::to_string(i) + ")");
-			cp = cp << 6 | (t & 0x3F);
-		}
 		if (cp != '\n' && cp != '\r')
 			chars->push_back({cp, cp});
-		i += size_t(n);
+		i += n;
 	}
 }
 

@@ -116,27 +116,7 @@ bool resolve(const char *name, std::string *abs)
 // that cannot be resolved has nothing under it that could be met.
 bool contained(const std::string &abs)
 {
-	if (!hostfs::hasLinks())
-		return true;
-	std::string top;
-	for (size_t i = 1; i <= abs.size(); i++) {
-		if (i < abs.size() && abs[i] != '/')
-			continue;
-		const std::string host = disk.root + abs.substr(0, i);
-		struct stat st;
-		if (hostfs::lstat(host, &st) != 0)
-			return true; // nothing there yet, so nothing that leads out
-		if (!S_ISLNK(st.st_mode))
-			continue;
-		if (top.empty())
-			top = hostfs::realpath(disk.root);
-		const std::string target = hostfs::realpath(host);
-		if (top.empty() || target.empty())
-			return false;
-		if (target != top && target.compare(0, top.size() + 1, top + "/") != 0)
-			return false;
-	}
-	return true;
+	return internal::containedUnder(disk.root, abs);
 }
 
 // Every name is built in buffers kept from call to call: the fuzzing host
@@ -214,6 +194,31 @@ size_t transferBytes(dword size, dword count)
 
 namespace internal
 {
+
+bool containedUnder(const std::string &root, const std::string &abs)
+{
+	if (!hostfs::hasLinks())
+		return true;
+	std::string top;
+	for (size_t i = 1; i <= abs.size(); i++) {
+		if (i < abs.size() && abs[i] != '/')
+			continue;
+		const std::string host = root + abs.substr(0, i);
+		struct stat st;
+		if (hostfs::lstat(host, &st) != 0)
+			return true; // nothing there yet, so nothing that leads out
+		if (!S_ISLNK(st.st_mode))
+			continue;
+		if (top.empty())
+			top = hostfs::realpath(root);
+		const std::string target = hostfs::realpath(host);
+		if (top.empty() || target.empty())
+			return false;
+		if (target != top && target.compare(0, top.size() + 1, top + "/") != 0)
+			return false;
+	}
+	return true;
+}
 
 void resetDisk(const Config &cfg)
 {

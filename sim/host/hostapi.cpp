@@ -60,7 +60,7 @@ namespace internal
 {
 bool exitedFlag;
 int exitCalls;
-}
+} // namespace internal
 
 namespace
 {

@@ -48,6 +48,9 @@ void fileCallStarts();
 void loseUnclosedWrites();
 // Files the plug-in opened and did not try to close, by receiver path.
 std::vector<std::string> filesLeftOpen();
+// True when no symbolic link on the way to the receiver path abs (absolute,
+// normalised) leads out of the disk at root.
+bool containedUnder(const std::string &root, const std::string &abs);
 
 // Loading of the simulator's own libraries (firmware objects, optional
 // operations), and their removal with addresses kept readable.

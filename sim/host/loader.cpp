@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "hostfile.h"
 #include "internal.h"
 #include "sim.h"
 
@@ -101,19 +102,15 @@ bool checkFile(const std::string &path, std::string *why)
 	// (web/host/dl.cpp) takes any other name for it: there is no file.
 	return true;
 #endif
-	struct stat st;
-	if (stat(path.c_str(), &st) != 0) {
-		*why = std::string("cannot open: ") + std::strerror(errno);
+	std::string head;
+	HostFile got = readHostFile(path, &head, why, 0, 20);
+	if (got != HostFile::Read) {
+		*why = got == HostFile::NotAFile ? "not a regular file" : "cannot open: " + *why;
 		return false;
 	}
-	if (!S_ISREG(st.st_mode)) {
-		*why = "not a regular file";
-		return false;
-	}
-	std::ifstream in(path, std::ios::binary);
 	unsigned char ident[20] = {};
-	in.read((char *)ident, sizeof ident);
-	if (in.gcount() < (std::streamsize)sizeof ident || std::memcmp(ident, "\177ELF", 4) != 0) {
+	std::memcpy(ident, head.data(), head.size());
+	if (head.size() < sizeof ident || std::memcmp(ident, "\177ELF", 4) != 0) {
 		*why = "not an ELF shared object";
 		return false;
 	}

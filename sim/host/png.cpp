@@ -2,7 +2,9 @@
 // without libpng writes and reads none: writePng and readPng report false.
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
+#include "hostfile.h"
 #include "internal.h"
 
 #ifdef SIM_HAVE_PNG
@@ -17,13 +19,19 @@ bool writePng(const std::string &path, const std::vector<uint32_t> &argb, int w,
 #ifdef SIM_HAVE_PNG
 	if (w <= 0 || h <= 0 || argb.size() < size_t(w) * size_t(h))
 		return false;
-	FILE *f = std::fopen(path.c_str(), "wb");
-	if (!f)
+	std::string why;
+	int fd = createHostFile(path, &why);
+	FILE *f = fd < 0 ? nullptr : fdopen(fd, "wb");
+	if (!f) {
+		if (fd >= 0)
+			close(fd);
 		return false;
+	}
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	png_infop info = png ? png_create_info_struct(png) : nullptr;
 	std::vector<png_byte> row(size_t(w) * 4);
-	bool ok = false;
+	// Set after setjmp: kept in memory, where the jump back cannot undo it.
+	volatile bool ok = false;
 	if (info && !setjmp(png_jmpbuf(png))) {
 		png_init_io(png, f);
 		png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA,
@@ -61,10 +69,13 @@ bool readPng(const std::string &path, std::vector<uint32_t> *argb, int *w, int *
 	if (!error)
 		error = &sink;
 #ifdef SIM_HAVE_PNG
+	std::string file;
+	if (readHostFile(path, &file, error) != HostFile::Read)
+		return false;
 	png_image image;
 	std::memset(&image, 0, sizeof image);
 	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_file(&image, path.c_str())) {
+	if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
 		*error = image.message;
 		return false;
 	}

@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
+#include "hostfile.h"
 #include "tapsim.h"
 
 namespace tapsim
@@ -42,6 +42,7 @@ enum : char {
 	kShot = 'S',
 	kOutputError = 'O',
 	kFinal = 'F',
+	kFields = 'J', // the report's fields from the receiver, as CBOR
 	kCrash = 'X',
 	kHang = 'H',
 };
@@ -91,8 +92,8 @@ std::vector<std::string> fieldsOf(const std::string &payload)
 
 // The final state: key and value pairs, each key written by the child from
 // the receiver and read back by tapsim into the outcome; then a pair
-// "unplayed" KEY per key not played and triples "field" NAME JSON for the
-// report.
+// "unplayed" KEY per key not played. The report's fields follow in a message
+// of their own.
 struct Ending {
 	int mainResult;
 	long events;
@@ -129,7 +130,7 @@ const FinalKey kFinalKeys[] = {
         {"power_cut", [](const Ending &e) { return std::to_string(e.powerCut); },
          [](Outcome *o, const std::string &v) { o->powerCut = int(toLong(v)); }},
 };
-const char kUnplayed[] = "unplayed", kField[] = "field";
+const char kUnplayed[] = "unplayed";
 
 // Where the plug-in is, written by the child, read by tapsim.
 struct Where {
@@ -340,11 +341,8 @@ struct LogTail {
 				at = std::uintmax_t(st.st_size);
 			return;
 		}
-		std::ifstream in(path, std::ios::binary);
-		in.seekg(std::streamoff(at));
-		std::string bytes(size_t(std::uintmax_t(st.st_size) - at), '\0');
-		in.read(&bytes[0], std::streamsize(bytes.size()));
-		bytes.resize(size_t(in.gcount()));
+		std::string bytes, why;
+		sim::readHostFile(path, &bytes, &why, at, std::uintmax_t(st.st_size) - at);
 		at += bytes.size();
 		if (!bytes.empty())
 			send(kLog, bytes);
@@ -353,10 +351,11 @@ struct LogTail {
 
 std::string pngFailure(const std::string &path)
 {
-	FILE *f = std::fopen(path.c_str(), "wb");
-	if (!f)
-		return std::strerror(errno);
-	std::fclose(f);
+	std::string why;
+	int fd = sim::createHostFile(path, &why);
+	if (fd < 0)
+		return why;
+	close(fd);
 	std::remove(path.c_str());
 	return "this build writes no PNG files";
 }
@@ -370,15 +369,12 @@ void writePng(const std::string &file)
 }
 
 // Each contract warning with the host call, its arguments and the event.
-std::string jsonWarnings()
+Json jsonWarnings()
 {
-	const std::vector<sim::HostWarning> &warnings = sim::hostWarnings();
-	std::string out = "[";
-	for (size_t i = 0; i < warnings.size(); i++)
-		out += (i ? ",\n    " : "\n    ") + std::string("{\"call\": ") +
-		       json(warnings[i].call) + ", \"args\": " + json(warnings[i].args) +
-		       ", \"event\": " + std::to_string(warnings[i].event) + "}";
-	return out + (warnings.empty() ? "]" : "\n  ]");
+	Json out = Json::array();
+	for (const sim::HostWarning &w : sim::hostWarnings())
+		out.push_back(Json{{"call", w.call}, {"args", w.args}, {"event", w.event}});
+	return out;
 }
 
 // A reload starts the receiver afresh, but --power-cut, --fail and
@@ -402,33 +398,37 @@ RunCalls runCalls()
 	return all;
 }
 
-std::string jsonFileOpCalls(const RunCalls &calls)
+Json jsonFileOpCalls(const RunCalls &calls)
 {
-	std::string out = "{";
+	Json out = Json::object();
 	for (int i = 0; i < kFileOpKinds; i++)
-		out += (i ? ", " : "") + json(kFileOpNames[i]) + ": " + std::to_string(calls.op[i]);
-	return out + "}";
+		out[kFileOpNames[i]] = calls.op[i];
+	return out;
 }
 
-// The receiver's state for the final message, at the end of the run or
-// where a power cut stopped it.
-std::string finalRecord(int mainResult, long events, const std::vector<std::string> &unplayed)
+// The receiver's state at the end of the run or where a power cut stopped
+// it: the final message, after the report's fields. The fields go as CBOR,
+// which carries the plug-in's texts byte for byte, valid UTF-8 or not.
+void sendFinal(int mainResult, long events, const std::vector<std::string> &unplayed)
 {
 	RunCalls calls = runCalls();
 	int cut = sim::powerCut() ? before.file + sim::powerCut() : 0;
+	Json fields = Json::object();
+	fields["globals"] = jsonGlobals();
+	fields["file_calls"] = calls.file;
+	fields["file_op_calls"] = jsonFileOpCalls(calls);
+	fields["alloc_calls"] = calls.alloc;
+	fields["power_cut"] = cut ? Json(cut) : Json(nullptr);
+	fields["host_warnings"] = jsonWarnings();
+	std::vector<uint8_t> cbor = Json::to_cbor(fields);
+	send(kFields, std::string(cbor.begin(), cbor.end()));
 	Ending ending{mainResult, events, cut};
 	std::string fin;
 	for (const FinalKey &k : kFinalKeys)
 		fin += record({k.key, k.write(ending)});
 	for (const std::string &k : unplayed)
 		fin += record({kUnplayed, k});
-	fin += record({kField, "globals", jsonGlobals()});
-	fin += record({kField, "file_calls", std::to_string(calls.file)});
-	fin += record({kField, "file_op_calls", jsonFileOpCalls(calls)});
-	fin += record({kField, "alloc_calls", std::to_string(calls.alloc)});
-	fin += record({kField, "power_cut", cut ? std::to_string(cut) : "null"});
-	fin += record({kField, "host_warnings", jsonWarnings()});
-	return fin;
+	send(kFinal, fin);
 }
 
 // The power goes: the receiver stops dead in the middle of the plug-in's
@@ -438,7 +438,7 @@ std::string finalRecord(int mainResult, long events, const std::vector<std::stri
 {
 	sim::consoleBytes();
 	long event = where->event;
-	send(kFinal, finalRecord(event > 0 ? 1 : 0, event, {}));
+	sendFinal(event > 0 ? 1 : 0, event, {});
 	_exit(0);
 }
 
@@ -526,7 +526,7 @@ void armFaults(const Options &o)
 	if (o.console)
 		log.forward();
 
-	send(kFinal, finalRecord(played.mainResult, played.events, played.keysUnplayed));
+	sendFinal(played.mainResult, played.events, played.keysUnplayed);
 	// Like the firmware when a TAP ends, take back what it left behind.
 	sim::unloadPlugin();
 	sim::reset(cfg);
@@ -769,6 +769,11 @@ struct Parent {
 		case kFinal:
 			final(fieldsOf(p));
 			break;
+		case kFields:
+			out.fields = Json::from_cbor(p, true, false);
+			if (!out.fields.is_object())
+				out.fields = Json::object();
+			break;
 		case kCrash:
 			out.crashed = faultOf(p, event, o.plugin);
 			break;
@@ -792,10 +797,6 @@ struct Parent {
 					known.read(&out, v);
 			if (k == kUnplayed)
 				out.keysUnplayed.push_back(v);
-			else if (k == kField && i + 2 < f.size()) {
-				out.fields.push_back({v, f[i + 2]});
-				i++;
-			}
 		}
 	}
 };

@@ -57,14 +57,15 @@ std::vector<uint32_t> diffPicture(const std::vector<uint32_t> &shot,
 struct Check {
 	const Options &o;
 	GoldenResult r;
-	std::vector<std::string> items;
+	Json items = Json::array();
 
 	void fail(const std::string &shot, const std::string &gold, const std::string &problem,
-	          const std::string &extra = "")
+	          const Json &more = Json::object())
 	{
 		r.failures.push_back(shot + ": " + problem);
-		items.push_back("{\"shot\": " + json(shot) + ", \"golden\": " + json(gold) +
-		                ", \"problem\": " + json(problem) + extra + "}");
+		Json item{{"shot", shot}, {"golden", gold}, {"problem", problem}};
+		item.update(more);
+		items.push_back(item);
 	}
 
 	void compare(const std::string &shot)
@@ -112,10 +113,13 @@ struct Check {
 		             std::to_string(x) + ", " + std::to_string(y) + "): " + hex(a[first]) +
 		             " instead of " + hex(b[first]) +
 		             (diff.empty() ? "" : "; marked in " + diff),
-		     ", \"differing_pixels\": " + std::to_string(count) + ", \"first\": {\"x\": " +
-		             std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"shot\": " +
-		             json(hex(a[first])) + ", \"golden\": " + json(hex(b[first])) +
-		             "}, \"diff\": " + (diff.empty() ? "null" : json(diff)));
+		     Json{{"differing_pixels", count},
+		          {"first",
+		           {{"x", x},
+		            {"y", y},
+		            {"shot", hex(a[first])},
+		            {"golden", hex(b[first])}}},
+		          {"diff", diff.empty() ? Json(nullptr) : Json(diff)}});
 	}
 
 	void update(const std::string &shot)
@@ -134,7 +138,7 @@ struct Check {
 
 GoldenResult golden(const Options &o, const Outcome &out)
 {
-	Check c{o, {}, {}};
+	Check c{o, {}, Json::array()};
 	if (o.compare.empty())
 		return c.r;
 	c.r.used = true;
@@ -161,15 +165,11 @@ GoldenResult golden(const Options &o, const Outcome &out)
 		else
 			c.fail(name, it->path().string(), "the run took no such shot");
 	}
-	std::string items = "[";
-	for (size_t i = 0; i < c.items.size(); i++)
-		items += (i ? ",\n      " : "\n      ") + c.items[i];
-	items += c.items.empty() ? "]" : "\n    ]";
-	c.r.json = "{\"dir\": " + json(o.compare) +
-	           ", \"tolerance\": " + std::to_string(o.tolerance) +
-	           ", \"compared\": " + std::to_string(c.r.compared) +
-	           ", \"updated\": " + std::to_string(c.r.updated) +
-	           ",\n    \"failures\": " + items + "}";
+	c.r.json = Json{{"dir", o.compare},
+	                {"tolerance", o.tolerance},
+	                {"compared", c.r.compared},
+	                {"updated", c.r.updated},
+	                {"failures", c.items}};
 	return c.r;
 }
 

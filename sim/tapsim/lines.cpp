@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "hostfile.h"
 #include "tapsim.h"
 
 extern char **environ;
@@ -30,10 +30,11 @@ namespace
 std::vector<std::string> toolsFor(const std::string &file)
 {
 	unsigned char head[EI_NIDENT + 4] = {};
-	std::ifstream in(file, std::ios::binary);
-	in.read((char *)head, sizeof head);
+	std::string bytes, why;
+	sim::readHostFile(file, &bytes, &why, 0, sizeof head);
+	std::memcpy(head, bytes.data(), bytes.size());
 	uint16_t machine = uint16_t(head[EI_NIDENT + 2] | head[EI_NIDENT + 3] << 8);
-	if (in.gcount() == sizeof head && head[EI_DATA] == ELFDATA2LSB && machine == EM_MIPS)
+	if (bytes.size() == sizeof head && head[EI_DATA] == ELFDATA2LSB && machine == EM_MIPS)
 		return {"mipsel-linux-gnu-addr2line", "addr2line"};
 	return {"addr2line"};
 }

@@ -1,9 +1,8 @@
 // The receiver model table (FirmwareTMS.dat) as tapsim reads it, and the
 // codes the keys of each kind of remote control send.
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "hostfile.h"
 #include "tapsim.h"
 
 namespace tapsim
@@ -33,24 +32,17 @@ const struct {
         {0x10025, 0x10049}, {0x10026, 0x1004A},
 };
 
-} // namespace
-
-bool readModels(const std::string &path, std::vector<Model> *models, std::string *error)
+bool parseModels(const std::string &bytes, const std::string &name, std::vector<Model> *models,
+                 std::string *error)
 {
-	std::ifstream in(path, std::ios::binary);
-	if (!in) {
-		*error = path + ": cannot read: " + std::strerror(errno);
-		return false;
-	}
-	std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
-	                             std::istreambuf_iterator<char>());
-	if (b.size() < kHeaderSize || le32(&b[0]) != kMagic || le32(&b[8]) != 0) {
-		*error = path + ": not a receiver model table";
+	const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes.data());
+	if (bytes.size() < kHeaderSize || le32(&b[0]) != kMagic || le32(&b[8]) != 0) {
+		*error = name + ": not a receiver model table";
 		return false;
 	}
 	uint32_t count = le32(&b[12]);
-	if (count > (b.size() - kHeaderSize) / kRecordSize) {
-		*error = path + ": holds fewer models than its header says";
+	if (count > (bytes.size() - kHeaderSize) / kRecordSize) {
+		*error = name + ": holds fewer models than its header says";
 		return false;
 	}
 	models->clear();
@@ -65,6 +57,39 @@ bool readModels(const std::string &path, std::vector<Model> *models, std::string
 		models->push_back(m);
 	}
 	return true;
+}
+
+} // namespace
+
+bool readModels(const std::string &path, std::vector<Model> *models, std::string *error)
+{
+	std::string bytes, why;
+	sim::HostFile got = sim::readHostFile(path, &bytes, &why);
+	if (got != sim::HostFile::Read) {
+		*error = path + (got == sim::HostFile::NotAFile ? ": " : ": cannot read: ") + why;
+		return false;
+	}
+	return parseModels(bytes, path, models, error);
+}
+
+bool modelsOnDisk(const std::string &root, std::vector<Model> *models,
+                  std::vector<std::string> *notes)
+{
+	for (const char *dir : {"/ProgramFiles/", "/ProgramFiles/Settings/"}) {
+		std::string path = std::string(dir) + "FirmwareTMS.dat", bytes, why;
+		sim::HostFile got = sim::readDiskFile(root, path, &bytes, &why);
+		if (got == sim::HostFile::Missing)
+			continue;
+		std::string error = "the disk's " + path +
+		                    (got == sim::HostFile::NotAFile ? ": " : ": cannot read: ") +
+		                    why;
+		if (got == sim::HostFile::Read &&
+		    parseModels(bytes, "the disk's " + path, models, &error))
+			return true;
+		if (notes)
+			notes->push_back(error);
+	}
+	return false;
 }
 
 uint32_t remoteTypeOf(const std::vector<Model> &models, int sysId)

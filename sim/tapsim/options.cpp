@@ -10,11 +10,15 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "checks.h"
 #include "tapsim.h"
@@ -44,96 +48,6 @@ namespace
 
 const char *const kFirmwareSymbols[] = {FW_SYM_TIME_INFO, FW_SYM_TAP_TASK, FW_SYM_CUR_TAP_TASK,
                                         FW_SYM_OSD_INFO, FW_SYM_CONVERT_UTF8};
-
-const char kUsage[] =
-        "usage: tapsim [options] [PLUGIN]\n"
-        "Runs a TAP plug-in (default: Chronavel.tap next to tapsim; a bare file name is a\n"
-        "file in the current folder) on the simulated receiver.\n"
-        "\n"
-        "The receiver:\n"
-        "  --disk DIR            the receiver's disk; a folder that does not exist yet is laid\n"
-        "                        out as the demo disk (default: demo-disk next to tapsim)\n"
-        "  --disk-from DIR       the disk starts as a copy of DIR (a --record session's disk):\n"
-        "                        in --disk, a folder that must not exist yet, or else in a\n"
-        "                        temporary folder removed at the end; DIR stays as it is\n"
-        "  --install FILE        put FILE on the disk before the run, over one of that name\n"
-        "                        (repeatable): a .ufnt font into /ProgramFiles/Settings/Fonts,\n"
-        "                        a .tap into /ProgramFiles, anything else into\n"
-        "                        /ProgramFiles/Settings (language files, settings)\n"
-        "  --data DIR            data folder the demo disk is laid out from (default: the\n"
-        "                        repository's data folder); it must hold DST.ini,\n"
-        "                        Chronavel.lng, FirmwareTMS.dat and fonts/*.ufnt\n"
-        "  --now \"YYYY-MM-DD HH:MM[:SS]\"   the receiver's local time (default 2025-06-01 12:00)\n"
-        "  --model N             system id, decimal or 0x hex (default 0x5A01); key names send\n"
-        "                        the codes of that model's remote control\n"
-        "  --list-models         print the demo disk's model table and stop\n"
-        "  --language N          OSD language index (default 0): 0 en, 1 fr, 2 de, 3 it,\n"
-        "                        4 es, 5 ar, 6 el, 7 tr, 8 da, 9 sv, 10 no, 11 nl, 12 ru,\n"
-        "                        13 pl, 14 fa, 15 fi, 16 sk, 17 th, 18 cs, 19 bg; 20 to\n"
-        "                        2147483647 are languages the layer has no code for, which\n"
-        "                        show the built-in English texts\n"
-        "  --tz-offset MINUTES   firmware time zone, minutes east of UTC (default 60)\n"
-        "  --dst on|off          firmware DST flag (default off)\n"
-        "  --chdir-zero          the host's ChangeDir returns 0 on success (default 1)\n"
-        "  --without NAME        leave a firmware object or an optional host operation out\n"
-        "                        (repeatable): " FW_SYM_TIME_INFO ", " FW_SYM_TAP_TASK
-        ", " FW_SYM_CUR_TAP_TASK ",\n"
-        "                        " FW_SYM_OSD_INFO ", " FW_SYM_CONVERT_UTF8 ",\n"
-        "                        TAP_Hdd_Rename\n"
-        "  --power-cut N         cut the power at the plug-in's Nth host file call of the run:\n"
-        "                        the call is not carried out, data of files still open is\n"
-        "                        lost, the run ends at once (exit code 4); a run on the same\n"
-        "                        --disk is the next boot\n"
-        "  --fail-alloc N        the Nth TAP_MemAlloc of the run fails (default: none)\n"
-        "  --fail OP:N           the Nth host file call OP of the run fails (repeatable); OP is\n"
-        "                        open, read, write, seek, len, exist, delete, create or chdir;\n"
-        "                        these three count the calls of the whole run, from its start\n"
-        "                        over every reload (the report's file_calls, file_op_calls\n"
-        "                        and alloc_calls)\n"
-        "\n"
-        "The keys:\n"
-        "  --keys \"Right Down Ok\" remote keys to press: names or raw hex codes (0x10048)\n"
-        "  --script FILE         a key script (- reads standard input): keys separated by\n"
-        "                        blanks or newlines, '#' starts a comment, \"idle N\" sends N\n"
-        "                        idle ticks, \"wait N\" moves the clock on N seconds,\n"
-        "                        \"reload\" starts the plug-in file anew\n"
-        "  --timeout MS          longest time one call of the plug-in may take\n"
-        "                        (default 10000); a longer one is a hang\n"
-        "\n"
-        "The window:\n"
-        "  --window              show the receiver's screen in a window and take the keys of\n"
-        "                        the keyboard as the remote (? or H in the window lists them);\n"
-        "                        the live console is on, the clock follows real time unless\n"
-        "                        --now is given, and --keys or --script play first\n"
-        "  --scale 1|2|3         the window's picture size, 1 being 720 x 576 (default: the\n"
-        "                        largest that fits the desktop, 1 when its size is unknown)\n"
-        "  --record FILE         write the window session as a key script for --script; its\n"
-        "                        first lines give the command that replays it, and FILE.disk\n"
-        "                        keeps the disk as it was when the session began\n"
-        "\n"
-        "What comes out:\n"
-        "  --png FILE            the screen at the end as PNG\n"
-        "  --png-dir DIR         the screen after the first event and after each key, as\n"
-        "                        DIR/NNN-KEY.png; earlier shots in DIR are removed first\n"
-        "  --report FILE         a JSON report of the run\n"
-        "  --console             echo the plug-in's console and new log lines to stderr as\n"
-        "                        they come, each after its event number\n"
-        "  --compare DIR         compare each shot (and --png) with the file of the same name\n"
-        "                        in DIR; a difference writes NAME.diff.png beside the shot\n"
-        "  --tolerance N         colour steps (0-255) a channel may differ by (default 0)\n"
-        "  --update-golden       with --compare: write the shots into DIR instead\n"
-        "  --fail-on-leak        exit 6 when blocks are still held after TAP_Exit\n"
-        "  --expect-exit         exit 7 unless the plug-in called TAP_Exit exactly once\n"
-        "  --help                this text\n"
-        "\n"
-        "Keys: Left Right Up Down Ok Exit Record Green Recall PageUp PageDown Red Yellow Blue\n"
-        "      White VolUp VolDown ChUp ChDown Ab (any case)\n"
-        "\n"
-        "Exit codes: 0 the run went through; 1 an output file could not be written;\n"
-        "  2 bad usage or input; 3 the plug-in crashed; 4 power cut; 5 the plug-in hung;\n"
-        "  6 blocks held after TAP_Exit (--fail-on-leak); 7 no TAP_Exit, or more than one\n"
-        "  (--expect-exit); 8 a shot differs from its golden picture (--compare). When\n"
-        "  several apply, the first of 3, 4, 5, 1, 8, 6, 7 in this order.\n";
 
 [[noreturn]] void usageError(const std::string &message)
 {
@@ -255,6 +169,10 @@ std::string readScript(const std::string &path)
 		s << std::cin.rdbuf();
 		return s.str();
 	}
+	// A FIFO is a script too (the shell's <(...)): only a folder is refused.
+	std::error_code ec;
+	if (fs::is_directory(path, ec))
+		usageError("--script: cannot read " + path + ": is a folder");
 	std::ifstream in(path, std::ios::binary);
 	if (!in)
 		usageError("--script: cannot read " + path + ": " + std::strerror(errno));
@@ -360,151 +278,382 @@ std::string replayCommand(const Options &o)
 	return cmd;
 }
 
+namespace
+{
+
+// One line of --help: an option with its value and what it does, or the
+// title of a group of options (text empty).
+struct HelpLine {
+	std::string head, text;
+};
+
+constexpr size_t kHelpIndent = 24, kHelpWidth = 86;
+
+// The words of text after line (which ends in its blank), wrapped at
+// kHelpWidth, each line after the first indented to indent.
+std::string wrapped(std::string line, const std::string &text, size_t indent)
+{
+	std::string out;
+	std::istringstream words(text);
+	bool first = true;
+	for (std::string w; words >> w; first = false) {
+		if (!first && line.size() + 1 + w.size() > kHelpWidth) {
+			out += line + "\n";
+			line = std::string(indent, ' ') + w;
+		} else {
+			line += (first ? "" : " ") + w;
+		}
+	}
+	out += line + "\n";
+	std::replace(out.begin(), out.end(), '~', ' ');
+	return out;
+}
+
+std::string replaced(std::string text, const std::string &what, const std::string &with)
+{
+	size_t at = text.find(what);
+	if (at != std::string::npos)
+		text.replace(at, what.size(), with);
+	return text;
+}
+
+std::string joined(const std::vector<std::string> &items, const std::string &comma,
+                   const std::string &last)
+{
+	std::string out;
+	for (size_t i = 0; i < items.size(); i++)
+		out += (i == 0 ? "" : i + 1 == items.size() ? last : comma) + items[i];
+	return out;
+}
+
+// The command line on CLI11: each option is declared with its help text and
+// the check of its value side by side, so that what the help says is what
+// the check takes (a range in the text is written from the check's own
+// bounds). Each option acts where it stands on the line, as the steps of
+// --keys and --script must add up in their order and as the first wrong
+// option is the one a user hears about; a later value replaces an earlier.
+struct CommandLine {
+	CLI::App app{"tapsim"};
+	std::vector<HelpLine> help;
+	std::vector<std::string> flags; // the options that take no value
+
+	CommandLine()
+	{
+		app.set_help_flag();
+	}
+	void group(const std::string &title)
+	{
+		help.push_back({title, ""});
+	}
+	void option(const std::string &name, const std::string &value, const std::string &text,
+	            std::function<void(const std::string &)> take)
+	{
+		help.push_back({name + " " + value, text});
+		app.add_option_function<std::string>(name, std::move(take))->trigger_on_parse();
+	}
+	// A decimal number from min to max: "{range}" in the text says which.
+	void number(const std::string &name, const std::string &value, const std::string &text,
+	            long min, long max, std::function<void(long)> take)
+	{
+		option(name, value,
+		       replaced(text, "{range}",
+		                std::to_string(min) + " to " + std::to_string(max)),
+		       [=](const std::string &v) {
+			       take(tapsim::number(name, v, false, min, max));
+		       });
+	}
+	void flag(const std::string &name, const std::string &text, std::function<void()> take,
+	          const std::string &alias = "")
+	{
+		help.push_back({name, text});
+		flags.push_back(name);
+		app.add_flag_callback((alias.empty() ? "" : alias + ",") + name, std::move(take))
+		        ->trigger_on_parse()
+		        ->disable_flag_override();
+	}
+
+	std::string helpText() const
+	{
+		std::string out;
+		for (const HelpLine &h : help) {
+			if (h.text.empty()) {
+				out += "\n" + h.head + "\n";
+				continue;
+			}
+			std::string head = "  " + h.head;
+			head += head.size() + 1 < kHelpIndent
+			                ? std::string(kHelpIndent - head.size(), ' ')
+			                : " ";
+			out += wrapped(head, h.text, kHelpIndent);
+		}
+		return out;
+	}
+
+	// CLI11's words for a value that is missing or one a flag cannot take,
+	// in tapsim's.
+	[[noreturn]] void mismatch(const std::string &what) const
+	{
+		// "--keys: 1 required TEXT missing", "console was given a
+		// disallowed flag override"
+		std::string name = what.substr(0, what.find_first_of(": "));
+		if (name.rfind("--", 0) != 0)
+			name = "--" + name;
+		for (const std::string &f : flags)
+			if (f == name)
+				usageError(name + " takes no value");
+		for (const HelpLine &h : help)
+			if (h.head.rfind(name + " ", 0) == 0)
+				usageError(name + " needs a value");
+		usageError(what);
+	}
+};
+
+const char kUsageHead[] =
+        "usage: tapsim [options] [PLUGIN]\n"
+        "Runs a TAP plug-in (default: Chronavel.tap next to tapsim; a bare file name is a\n"
+        "file in the current folder) on the simulated receiver.\n";
+
+const char kExitCodes[] =
+        "Exit codes: 0 the run went through; 1 an output file could not be written;\n"
+        "  2 bad usage or input; 3 the plug-in crashed; 4 power cut; 5 the plug-in hung;\n"
+        "  6 blocks held after TAP_Exit (--fail-on-leak); 7 no TAP_Exit, or more than one\n"
+        "  (--expect-exit); 8 a shot differs from its golden picture (--compare). When\n"
+        "  several apply, the first of 3, 4, 5, 1, 8, 6, 7 in this order.\n";
+
+// The OSD languages the layer has codes for, by index ("~" is a blank the
+// help does not break a line at).
+const char kLanguageCodes[] = "0~en, 1~fr, 2~de, 3~it, 4~es, 5~ar, 6~el, 7~tr, 8~da, 9~sv, "
+                              "10~no, 11~nl, 12~ru, 13~pl, 14~fa, 15~fi, 16~sk, 17~th, 18~cs, "
+                              "19~bg";
+static_assert(sim::kLanguagesWithCode == 20, "kLanguageCodes names each language with a code");
+
+constexpr int kScaleMax = 3;
+
+std::string hex4(long v)
+{
+	char text[16];
+	std::snprintf(text, sizeof text, "0x%04lX", v);
+	return text;
+}
+
+void printHelp(const CommandLine &cl, const Options &o)
+{
+	std::string keys;
+	for (const std::string &k : sim::keyNames())
+		keys += k + " ";
+	std::printf("%s%s\n%s\n%s", kUsageHead, cl.helpText().c_str(),
+	            wrapped("Keys: ", keys + "(any case)", 6).c_str(), kExitCodes);
+	std::string error;
+	std::printf("\nModels of the demo disk (--model):\n");
+	if (!printModels(o, &error))
+		std::printf("  none: %s\n", error.c_str());
+}
+
+} // namespace
+
 Options parseArgs(int argc, char **argv)
 {
 	Options o;
-	bool havePlugin = false, listModels = false;
-	for (int i = 1; i < argc; i++) {
-		std::string arg = argv[i], value;
-		bool inlineValue = false;
-		if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-			value = arg.substr(arg.find('=') + 1);
-			arg = arg.substr(0, arg.find('='));
-			inlineValue = true;
-		}
-		auto next = [&]() -> std::string {
-			if (inlineValue)
-				return value;
-			if (i + 1 >= argc)
-				usageError(arg + " needs a value");
-			return argv[++i];
-		};
-		auto noValue = [&]() {
-			if (inlineValue)
-				usageError(arg + " takes no value");
-		};
-		if (arg == "--help" || arg == "-h") {
-			noValue();
-			std::fputs(kUsage, stdout);
-			std::string error;
-			std::printf("\nModels of the demo disk (--model):\n");
-			if (!printModels(o, &error))
-				std::printf("  none: %s\n", error.c_str());
-			std::exit(0);
-		} else if (arg == "--disk") {
-			o.disk = next();
-			o.diskGiven = true;
-			if (o.disk.empty())
-				usageError("--disk needs a folder");
-		} else if (arg == "--disk-from") {
-			o.diskFrom = next();
-			if (o.diskFrom.empty())
-				usageError("--disk-from needs a folder");
-		} else if (arg == "--install") {
-			o.install.push_back(next());
-			if (o.install.back().empty())
-				usageError("--install needs a file");
-		} else if (arg == "--data") {
-			o.data = next();
-		} else if (arg == "--now") {
-			parseNow(next(), &o.cfg);
-			o.nowGiven = true;
-		} else if (arg == "--model") {
-			std::string v = next();
-			sim::Check c = sim::checkModel(v, &o.cfg.model);
-			if (!c.ok)
-				usageError(arg + ": " + c.message);
-		} else if (arg == "--language") {
-			std::string v = next();
-			sim::Check c = sim::checkLanguage(v, &o.cfg.language);
-			if (!c.ok)
-				usageError(arg + ": " + c.message);
-		} else if (arg == "--tz-offset") {
-			o.cfg.tzOffsetMinutes = int(number(arg, next(), false, -1439, 1439));
-		} else if (arg == "--dst") {
-			std::string v = next();
-			if (v != "on" && v != "off")
-				usageError("--dst: \"" + v + "\" is neither on nor off");
-			o.cfg.dst = v == "on";
-		} else if (arg == "--chdir-zero") {
-			noValue();
-			o.cfg.chdirSuccessNonZero = false;
-		} else if (arg == "--without") {
-			std::string v = next();
-			bool known = false;
-			std::string names;
-			for (const char *s : kFirmwareSymbols) {
-				known = known || v == s;
-				names += std::string(" ") + s;
-			}
-			for (const std::string &s : sim::optionalOperations()) {
-				known = known || v == s;
-				names += " " + s;
-			}
-			if (!known)
-				usageError("--without: \"" + v +
-				           "\" is not a firmware object or an optional host "
-				           "operation; known:" +
-				           names);
-			o.cfg.without.push_back(v);
-		} else if (arg == "--keys") {
-			parseSteps(next(), "--keys", &o.steps);
-		} else if (arg == "--script") {
-			std::string path = next();
-			parseSteps(readScript(path), path, &o.steps);
-		} else if (arg == "--list-models") {
-			noValue();
-			listModels = true;
-		} else if (arg == "--power-cut") {
-			o.powerCut = int(number(arg, next(), false, 1, 0x7FFFFFFF));
-		} else if (arg == "--fail-alloc") {
-			o.failAlloc = int(number(arg, next(), false, 1, 1000000000));
-		} else if (arg == "--fail") {
-			o.failFile.push_back(fileFault(next()));
-		} else if (arg == "--timeout") {
-			o.timeoutMs = number(arg, next(), false, 1, 3600000);
-		} else if (arg == "--console") {
-			noValue();
-			o.console = true;
-		} else if (arg == "--compare") {
-			o.compare = next();
-			if (o.compare.empty())
-				usageError("--compare needs a folder");
-		} else if (arg == "--tolerance") {
-			o.tolerance = int(number(arg, next(), false, 0, 255));
-		} else if (arg == "--update-golden") {
-			noValue();
-			o.updateGolden = true;
-		} else if (arg == "--fail-on-leak") {
-			noValue();
-			o.failOnLeak = true;
-		} else if (arg == "--expect-exit") {
-			noValue();
-			o.expectExit = true;
-		} else if (arg == "--window") {
-			noValue();
-			o.window = true;
-		} else if (arg == "--scale") {
-			o.scale = int(number(arg, next(), false, 1, 3));
-		} else if (arg == "--record") {
-			o.record = next();
-			if (o.record.empty())
-				usageError("--record needs a file");
-		} else if (arg == "--png") {
-			o.png = next();
-		} else if (arg == "--png-dir") {
-			o.pngDir = next();
-		} else if (arg == "--report") {
-			o.report = next();
-		} else if (arg.size() > 1 && arg[0] == '-') {
-			usageError("unknown option " + arg);
-		} else if (havePlugin) {
-			usageError("only one plug-in can run: " + o.plugin + " and " + arg);
-		} else {
-			o.plugin = arg;
-			havePlugin = true;
-		}
+	const sim::Config def;
+	bool listModels = false;
+	std::vector<std::string> plugins;
+	CommandLine cl;
+	char now[32];
+	std::snprintf(now, sizeof now, "%04d-%02d-%02d %02d:%02d", def.year, def.month, def.day,
+	              def.hour, def.minute);
+	std::vector<std::string> without(std::begin(kFirmwareSymbols), std::end(kFirmwareSymbols));
+	for (const std::string &s : sim::optionalOperations())
+		without.push_back(s);
+	std::vector<std::string> ops(std::begin(kFileOpNames), std::end(kFileOpNames));
+	std::string scales;
+	for (int s = 1; s <= kScaleMax; s++)
+		scales += (s > 1 ? "|" : "") + std::to_string(s);
+
+	cl.group("The receiver:");
+	cl.option("--disk", "DIR",
+	          "the receiver's disk; a folder that does not exist yet is laid out as the demo "
+	          "disk (default: demo-disk next to tapsim)",
+	          [&](const std::string &v) {
+		          if (v.empty())
+			          usageError("--disk needs a folder");
+		          o.disk = v;
+		          o.diskGiven = true;
+	          });
+	cl.option("--disk-from", "DIR",
+	          "the disk starts as a copy of DIR (a --record session's disk): in --disk, a "
+	          "folder that must not exist yet, or else in a temporary folder removed at the "
+	          "end; DIR stays as it is",
+	          [&](const std::string &v) {
+		          if (v.empty())
+			          usageError("--disk-from needs a folder");
+		          o.diskFrom = v;
+	          });
+	cl.option("--install", "FILE",
+	          "put FILE on the disk before the run, over one of that name (repeatable): a "
+	          ".ufnt font into /ProgramFiles/Settings/Fonts, a .tap into /ProgramFiles, "
+	          "anything else into /ProgramFiles/Settings (language files, settings)",
+	          [&](const std::string &v) {
+		          if (v.empty())
+			          usageError("--install needs a file");
+		          o.install.push_back(v);
+	          });
+	cl.option("--data", "DIR",
+	          "data folder the demo disk is laid out from (default: the repository's data "
+	          "folder); it must hold DST.ini, Chronavel.lng, FirmwareTMS.dat and fonts/*.ufnt",
+	          [&](const std::string &v) { o.data = v; });
+	cl.option("--now", std::string("\"") + sim::kNowForm + "\"",
+	          std::string("the receiver's local time, ") + sim::kFirstDay + " to " +
+	                  sim::kLastDay + " (default " + now + ")",
+	          [&](const std::string &v) {
+		          parseNow(v, &o.cfg);
+		          o.nowGiven = true;
+	          });
+	cl.option("--model", "N",
+	          "system id (default " + hex4(sim::kDefaultModel) +
+	                  "), decimal or 0x hex from 0 to " + hex4(sim::kModelMax) +
+	                  "; key names send the codes of that model's remote control",
+	          [&](const std::string &v) {
+		          sim::Check c = sim::checkModel(v, &o.cfg.model);
+		          if (!c.ok)
+			          usageError("--model: " + c.message);
+	          });
+	cl.flag("--list-models", "print the demo disk's model table and stop",
+	        [&]() { listModels = true; });
+	cl.option("--language", "N",
+	          "OSD language index, 0 to " + std::to_string(sim::kLanguageMax) + " (default " +
+	                  std::to_string(def.language) + "): " + kLanguageCodes +
+	                  "; higher ones are languages the layer has no code for, which show "
+	                  "the built-in English texts",
+	          [&](const std::string &v) {
+		          sim::Check c = sim::checkLanguage(v, &o.cfg.language);
+		          if (!c.ok)
+			          usageError("--language: " + c.message);
+	          });
+	cl.number("--tz-offset", "MINUTES",
+	          "firmware time zone, minutes east of UTC, {range} (default " +
+	                  std::to_string(def.tzOffsetMinutes) + ")",
+	          -1439, 1439, [&](long v) { o.cfg.tzOffsetMinutes = int(v); });
+	cl.option("--dst", "on|off",
+	          std::string("firmware DST flag (default ") + (def.dst ? "on" : "off") + ")",
+	          [&](const std::string &v) {
+		          if (v != "on" && v != "off")
+			          usageError("--dst: \"" + v + "\" is neither on nor off");
+		          o.cfg.dst = v == "on";
+	          });
+	cl.flag("--chdir-zero", "the host's ChangeDir returns 0 on success (default 1)",
+	        [&]() { o.cfg.chdirSuccessNonZero = false; });
+	cl.option("--without", "NAME",
+	          "leave a firmware object or an optional host operation out (repeatable): " +
+	                  joined(without, ", ", ", "),
+	          [&](const std::string &v) {
+		          if (std::find(without.begin(), without.end(), v) == without.end())
+			          usageError("--without: \"" + v +
+			                     "\" is not a firmware object or an optional host "
+			                     "operation; known: " +
+			                     joined(without, " ", " "));
+		          o.cfg.without.push_back(v);
+	          });
+	cl.number("--power-cut", "N",
+	          "cut the power at the plug-in's Nth host file call of the run: the call is not "
+	          "carried out, data of files still open is lost, the run ends at once (exit "
+	          "code 4); a run on the same --disk is the next boot",
+	          1, 0x7FFFFFFF, [&](long v) { o.powerCut = int(v); });
+	cl.number("--fail-alloc", "N", "the Nth TAP_MemAlloc of the run fails (default: none)", 1,
+	          1000000000, [&](long v) { o.failAlloc = int(v); });
+	cl.option("--fail", "OP:N",
+	          "the Nth host file call OP of the run fails (repeatable); OP is " +
+	                  joined(ops, ", ", " or ") +
+	                  "; these three count the calls of the whole run, from its start over "
+	                  "every reload (the report's file_calls, file_op_calls and alloc_calls)",
+	          [&](const std::string &v) { o.failFile.push_back(fileFault(v)); });
+
+	cl.group("The keys:");
+	cl.option("--keys", "\"Right Down Ok\"",
+	          "remote keys to press: names or raw hex codes (0x10048)",
+	          [&](const std::string &v) { parseSteps(v, "--keys", &o.steps); });
+	cl.option("--script", "FILE",
+	          "a key script (- reads standard input): keys separated by blanks or newlines, "
+	          "'#' starts a comment, \"idle N\" sends N idle ticks, \"wait N\" moves the clock "
+	          "on N seconds, \"reload\" starts the plug-in file anew",
+	          [&](const std::string &v) { parseSteps(readScript(v), v, &o.steps); });
+	cl.number("--timeout", "MS",
+	          "longest time one call of the plug-in may take, {range} (default " +
+	                  std::to_string(Options().timeoutMs) + "); a longer one is a hang",
+	          1, 3600000, [&](long v) { o.timeoutMs = v; });
+
+	cl.group("The window:");
+	cl.flag("--window",
+	        "show the receiver's screen in a window and take the keys of the keyboard as the "
+	        "remote (? or H in the window lists them); the live console is on, the clock "
+	        "follows real time unless --now is given, and --keys or --script play first",
+	        [&]() { o.window = true; });
+	cl.number("--scale", scales,
+	          "the window's picture size, 1 being 720 x 576 (default: the largest that fits "
+	          "the desktop, 1 when its size is unknown)",
+	          1, kScaleMax, [&](long v) { o.scale = int(v); });
+	cl.option("--record", "FILE",
+	          "write the window session as a key script for --script; its first lines give "
+	          "the command that replays it, and FILE.disk keeps the disk as it was when the "
+	          "session began",
+	          [&](const std::string &v) {
+		          if (v.empty())
+			          usageError("--record needs a file");
+		          o.record = v;
+	          });
+
+	cl.group("What comes out:");
+	cl.option("--png", "FILE", "the screen at the end as PNG",
+	          [&](const std::string &v) { o.png = v; });
+	cl.option("--png-dir", "DIR",
+	          "the screen after the first event and after each key, as DIR/NNN-KEY.png; "
+	          "earlier shots in DIR are removed first",
+	          [&](const std::string &v) { o.pngDir = v; });
+	cl.option("--report", "FILE",
+	          "a JSON report of the run (a folder that does not exist yet is made)",
+	          [&](const std::string &v) { o.report = v; });
+	cl.flag("--console",
+	        "echo the plug-in's console and new log lines to stderr as they come, each after "
+	        "its event number",
+	        [&]() { o.console = true; });
+	cl.option("--compare", "DIR",
+	          "compare each shot (and --png) with the file of the same name in DIR; a "
+	          "difference writes NAME.diff.png beside the shot",
+	          [&](const std::string &v) {
+		          if (v.empty())
+			          usageError("--compare needs a folder");
+		          o.compare = v;
+	          });
+	cl.number("--tolerance", "N", "colour steps ({range}) a channel may differ by (default 0)",
+	          0, 255, [&](long v) { o.tolerance = int(v); });
+	cl.flag("--update-golden", "with --compare: write the shots into DIR instead",
+	        [&]() { o.updateGolden = true; });
+	cl.flag("--fail-on-leak", "exit 6 when blocks are still held after TAP_Exit",
+	        [&]() { o.failOnLeak = true; });
+	cl.flag("--expect-exit", "exit 7 unless the plug-in called TAP_Exit exactly once",
+	        [&]() { o.expectExit = true; });
+	cl.flag(
+	        "--help", "this text",
+	        [&]() {
+		        printHelp(cl, o);
+		        std::exit(0);
+	        },
+	        "-h");
+	cl.app.add_option("plugin", plugins);
+
+	try {
+		cl.app.parse(argc, argv);
+	} catch (const CLI::ExtrasError &) {
+		std::vector<std::string> rest = cl.app.remaining();
+		usageError("unknown option " + (rest.empty() ? std::string("?") : rest[0]));
+	} catch (const CLI::ArgumentMismatch &e) {
+		cl.mismatch(e.what());
+	} catch (const CLI::ParseError &e) {
+		usageError(e.what());
 	}
+	if (plugins.size() > 1)
+		usageError("only one plug-in can run: " + plugins[0] + " and " + plugins[1]);
+	if (!plugins.empty())
+		o.plugin = plugins[0];
 	if (listModels) {
 		std::string error;
 		if (!printModels(o, &error))

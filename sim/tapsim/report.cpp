@@ -2,13 +2,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "hostfile.h"
 #include "tapsim.h"
+#include "utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -22,22 +23,8 @@ std::string json(const std::string &s)
 	std::string out = "\"";
 	for (size_t i = 0; i < s.size();) {
 		unsigned char c = (unsigned char)s[i];
-		int len = c < 0x80         ? 1
-		          : (c >> 5) == 6  ? 2
-		          : (c >> 4) == 14 ? 3
-		          : (c >> 3) == 30 ? 4
-		                           : 0;
-		bool valid = len > 1 && i + len <= s.size();
-		for (int k = 1; valid && k < len; k++)
-			valid = ((unsigned char)s[i + k] >> 6) == 2;
-		if (valid) {
-			uint32_t cp = c & (0x7F >> len);
-			for (int k = 1; k < len; k++)
-				cp = cp << 6 | ((unsigned char)s[i + k] & 0x3F);
-			static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-			valid = cp >= least[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-		}
-		if (valid) {
+		size_t len = c < 0x80 ? 0 : sim::utf8Length(s.data() + i, s.size() - i);
+		if (len > 1) {
 			out.append(s, i, len);
 			i += len;
 			continue;
@@ -66,13 +53,97 @@ std::string json(const std::string &s)
 namespace
 {
 
-std::string jsonLines(const std::vector<std::string> &lines)
+// The report's layout, as readers have always found it: the report's own
+// fields one to a line, and these lists and records one item to a line
+// below their name (an item list inside a record starts a line of its own);
+// everything else on one line.
+const char *const kSpreadFields[] = {"console",       "log",       "shots",   "globals",
+                                     "host_warnings", "backtrace", "failures"};
+
+bool spreads(const std::string &name)
 {
-	std::string out = "[";
-	for (size_t i = 0; i < lines.size(); i++)
-		out += (i ? ",\n    " : "\n    ") + json(lines[i]);
-	return out + (lines.empty() ? "]" : "\n  ]");
+	for (const char *f : kSpreadFields)
+		if (name == f)
+			return true;
+	return false;
 }
+
+void write(std::string *out, const Json &v, size_t indent, bool spread)
+{
+	switch (v.type()) {
+	case Json::value_t::null:
+		*out += "null";
+		return;
+	case Json::value_t::boolean:
+		*out += v.get<bool>() ? "true" : "false";
+		return;
+	case Json::value_t::number_integer:
+		*out += std::to_string(v.get<int64_t>());
+		return;
+	case Json::value_t::number_unsigned:
+		*out += std::to_string(v.get<uint64_t>());
+		return;
+	case Json::value_t::string:
+		*out += json(v.get_ref<const std::string &>());
+		return;
+	case Json::value_t::object:
+	case Json::value_t::array:
+		break;
+	default:
+		*out += v.dump();
+		return;
+	}
+	bool object = v.is_object();
+	*out += object ? '{' : '[';
+	bool first = true;
+	for (auto it = v.begin(); it != v.end(); ++it, first = false) {
+		bool member = object && spreads(it.key());
+		if (!first)
+			*out += ',';
+		if (spread || member)
+			*out += '\n' + std::string(indent + 2, ' ');
+		else if (!first)
+			*out += ' ';
+		if (object)
+			*out += json(it.key()) + ": ";
+		write(out, *it, spread || member ? indent + 2 : indent, member);
+	}
+	if (spread && !v.empty())
+		*out += '\n' + std::string(indent, ' ');
+	*out += object ? '}' : ']';
+}
+
+} // namespace
+
+std::string reportText(const Json &report)
+{
+	std::string out;
+	write(&out, report, 0, true);
+	return out + "\n";
+}
+
+std::vector<std::string> logLinesFrom(const std::string &path, std::uintmax_t offset)
+{
+	std::error_code ec;
+	std::uintmax_t size = fs::file_size(path, ec);
+	std::vector<std::string> lines;
+	if (ec)
+		return lines;
+	// A log that was cut or replaced during the run is read from its start.
+	std::string bytes, why;
+	sim::readHostFile(path, &bytes, &why, size >= offset ? offset : 0);
+	std::istringstream in(bytes);
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		lines.push_back(line);
+	}
+	return lines;
+}
+
+namespace
+{
 
 const char *const kByteGlobals[] = {"currentMode",       "currentStartOrd",  "currentStartDay",
                                     "currentStartMonth", "currentStartHour", "currentStartMin",
@@ -85,39 +156,16 @@ const struct {
 
 } // namespace
 
-std::string jsonGlobals()
+Json jsonGlobals()
 {
-	std::vector<std::string> fields;
+	Json globals = Json::object();
 	for (const char *name : kByteGlobals)
 		if (const unsigned char *p = (const unsigned char *)sim::pluginSymbol(name))
-			fields.push_back(json(name) + ": " + std::to_string(*p));
+			globals[name] = *p;
 	for (const auto &t : kTextGlobals)
 		if (const char *p = (const char *)sim::pluginSymbol(t.name))
-			fields.push_back(json(t.name) + ": " +
-			                 json(std::string(p, strnlen(p, t.size))));
-	std::string out = "{";
-	for (size_t i = 0; i < fields.size(); i++)
-		out += (i ? ",\n    " : "\n    ") + fields[i];
-	return out + (fields.empty() ? "}" : "\n  }");
-}
-
-std::vector<std::string> logLinesFrom(const std::string &path, std::uintmax_t offset)
-{
-	std::error_code ec;
-	std::uintmax_t size = fs::file_size(path, ec);
-	std::vector<std::string> lines;
-	if (ec)
-		return lines;
-	std::ifstream in(path, std::ios::binary);
-	// A log that was cut or replaced during the run is read from its start.
-	in.seekg(std::streamoff(size >= offset ? offset : 0));
-	std::string line;
-	while (std::getline(in, line)) {
-		if (!line.empty() && line.back() == '\r')
-			line.pop_back();
-		lines.push_back(line);
-	}
-	return lines;
+			globals[t.name] = std::string(p, strnlen(p, t.size));
+	return globals;
 }
 
 namespace
@@ -147,102 +195,92 @@ const char *outcomeName(int exitCode)
 	}
 }
 
-std::string jsonList(const std::vector<std::string> &items, bool quote)
-{
-	std::string out = "[";
-	for (size_t i = 0; i < items.size(); i++)
-		out += (i ? ", " : "") + (quote ? json(items[i]) : items[i]);
-	return out + "]";
-}
-
-std::string jsonFault(const Fault &f, const std::string &how)
+Json jsonFault(const Fault &f, const std::string &how)
 {
 	if (!f.happened)
-		return "null";
-	std::string out = "{";
-	if (f.signal)
-		out += "\"signal\": " + std::to_string(f.signal) +
-		       ", \"name\": " + json(signalText(f.signal)) + ", ";
-	else if (!how.empty())
-		out += "\"signal\": null, \"how\": " + json(how) + ", ";
-	out += "\"event\": " + std::to_string(f.event) + ", \"call\": " + json(f.call) +
-	       ", \"key\": " + (f.key.empty() ? std::string("null") : json(f.key));
-	std::string frames = "[";
-	for (size_t i = 0; i < f.backtrace.size(); i++)
-		frames += (i ? ",\n      " : "\n      ") + json(f.backtrace[i]);
-	frames += f.backtrace.empty() ? "]" : "\n    ]";
-	return out + ",\n    \"backtrace\": " + frames + "}";
+		return nullptr;
+	Json out = Json::object();
+	if (f.signal) {
+		out["signal"] = f.signal;
+		out["name"] = signalText(f.signal);
+	} else if (!how.empty()) {
+		out["signal"] = nullptr;
+		out["how"] = how;
+	}
+	out["event"] = f.event;
+	out["call"] = f.call;
+	out["key"] = f.key.empty() ? Json(nullptr) : Json(f.key);
+	out["backtrace"] = f.backtrace;
+	return out;
 }
 
-std::string blocks(long count, long bytes)
+Json blocks(long count, long bytes)
 {
-	return "{\"blocks\": " + std::to_string(count) + ", \"bytes\": " + std::to_string(bytes) +
-	       "}";
+	return Json{{"blocks", count}, {"bytes", bytes}};
 }
 
-std::string consoleText(const std::vector<Line> &lines)
+// What is only known from a run that got to its end, null otherwise.
+template <typename T> Json ifDone(bool done, const T &value)
 {
-	std::vector<std::string> text;
-	for (const Line &l : lines)
-		text.push_back(l.text);
-	return jsonLines(text);
+	return done ? Json(value) : Json(nullptr);
 }
 
 } // namespace
 
-bool writeReport(const Options &o, const Outcome &out, const GoldenResult &gold,
-                 const std::vector<std::string> &log, int exitCode)
+Json report(const Outcome &out, const GoldenResult &gold, const std::vector<std::string> &log,
+            int exitCode)
 {
 	bool done = out.finished;
 	bool resident = done ? out.mainResult != 0 : out.events > 0;
-	std::string shots = "[";
-	for (size_t i = 0; i < out.shots.size(); i++)
-		shots += std::string(i ? ",\n    " : "\n    ") +
-		         "{\"file\": " + json(out.shots[i].file) +
-		         ", \"event\": " + std::to_string(out.shots[i].event) +
-		         ", \"osd_empty\": " + (out.shots[i].osdEmpty ? "true" : "false") + "}";
-	shots += out.shots.empty() ? "]" : "\n  ]";
-	std::ostringstream r;
-	r << "{\n  \"exit_code\": " << exitCode << ",\n"
-	  << "  \"outcome\": " << json(outcomeName(exitCode)) << ",\n"
-	  << "  \"plugin\": {\"name\": " << json(out.info.name)
-	  << ", \"description\": " << json(out.info.description)
-	  << ", \"author\": " << json(out.info.author) << ", \"date\": " << json(out.info.etc)
-	  << "},\n"
-	  << "  \"resident\": " << (resident ? "true" : "false") << ",\n"
-	  << "  \"exited\": " << (out.exited ? "true" : "false") << ",\n"
-	  << "  \"exit_calls\": " << (done ? std::to_string(out.exitCalls) : "null") << ",\n"
-	  << "  \"events\": " << out.events << ",\n"
-	  << "  \"crashed\": " << jsonFault(out.crashed, out.lostHow) << ",\n"
-	  << "  \"hung\": " << jsonFault(out.hung, "") << ",\n"
-	  << "  \"console\": " << consoleText(out.console) << ",\n"
-	  << "  \"log\": " << jsonLines(log) << ",\n"
-	  << "  \"live\": "
-	  << (done ? blocks(out.exited ? 0 : out.heldBlocks, out.exited ? 0 : out.heldBytes)
-	           : "null")
-	  << ",\n"
-	  << "  \"leaked\": "
-	  << (done ? blocks(out.exited ? out.heldBlocks : 0, out.exited ? out.heldBytes : 0)
-	           : "null")
-	  << ",\n"
-	  << "  \"peak_bytes\": " << (done ? std::to_string(out.peakBytes) : "null") << ",\n"
-	  << "  \"regions_left\": " << (done ? std::to_string(out.regionsLeft) : "null") << ",\n"
-	  << "  \"osd_empty\": " << (done ? (out.osdEmpty ? "true" : "false") : "null") << ",\n"
-	  << "  \"shots\": " << shots << ",\n"
-	  << "  \"keys_unplayed\": " << jsonList(out.keysUnplayed, true) << ",\n"
-	  << "  \"golden\": " << (gold.used ? gold.json : "null") << ",\n"
-	  << "  \"output_errors\": " << jsonList(out.outputErrors, true);
-	for (const auto &f : out.fields)
-		r << ",\n  " << json(f.first) << ": " << f.second;
+	Json shots = Json::array();
+	for (const Shot &s : out.shots)
+		shots.push_back(
+		        Json{{"file", s.file}, {"event", s.event}, {"osd_empty", s.osdEmpty}});
+	Json console = Json::array();
+	for (const Line &l : out.console)
+		console.push_back(l.text);
+	Json r = Json::object();
+	r["exit_code"] = exitCode;
+	r["outcome"] = outcomeName(exitCode);
+	r["plugin"] = {{"name", out.info.name},
+	               {"description", out.info.description},
+	               {"author", out.info.author},
+	               {"date", out.info.etc}};
+	r["resident"] = resident;
+	r["exited"] = out.exited;
+	r["exit_calls"] = ifDone(done, out.exitCalls);
+	r["events"] = out.events;
+	r["crashed"] = jsonFault(out.crashed, out.lostHow);
+	r["hung"] = jsonFault(out.hung, "");
+	r["console"] = console;
+	r["log"] = log;
+	// After TAP_Exit every block still held is a leak; before it, in use.
+	r["live"] = done ? blocks(out.exited ? 0 : out.heldBlocks, out.exited ? 0 : out.heldBytes)
+	                 : Json(nullptr);
+	r["leaked"] = done ? blocks(out.exited ? out.heldBlocks : 0, out.exited ? out.heldBytes : 0)
+	                   : Json(nullptr);
+	r["peak_bytes"] = ifDone(done, out.peakBytes);
+	r["regions_left"] = ifDone(done, out.regionsLeft);
+	r["osd_empty"] = ifDone(done, out.osdEmpty);
+	r["shots"] = shots;
+	r["keys_unplayed"] = out.keysUnplayed;
+	r["golden"] = gold.used ? gold.json : Json(nullptr);
+	r["output_errors"] = out.outputErrors;
+	// The receiver's own account of the run, from the run's process.
+	if (done)
+		for (const auto &f : out.fields.items())
+			r[f.key()] = f.value();
 	if (!done)
-		r << ",\n  \"globals\": {}";
-	r << "\n}\n";
-	std::ofstream file(o.report, std::ios::binary);
-	file << r.str();
-	file.close();
-	return bool(file);
+		r["globals"] = Json::object();
+	return r;
 }
 
+bool writeReport(const Options &o, const Outcome &out, const GoldenResult &gold,
+                 const std::vector<std::string> &log, int exitCode)
+{
+	std::string why;
+	return sim::writeHostFile(o.report, reportText(report(out, gold, log, exitCode)), &why);
+}
 void printSummary(const Outcome &out, const GoldenResult &gold, int exitCode)
 {
 	std::printf("plug-in:  %s (%s)\n", out.info.name.c_str(), out.info.description.c_str());

@@ -31,9 +31,10 @@ struct Refused {
 	throw Refused{message};
 }
 
-// A file tapsim will write: its folder must be there and writable, and the
-// name must not be a folder.
-void checkOutputFile(const char *option, const std::string &path)
+// A file tapsim will write: its folder must be there (or, with makeFolder,
+// be made, as --disk and --png-dir make theirs) and writable, and the name
+// must not be a folder.
+void checkOutputFile(const char *option, const std::string &path, bool makeFolder = false)
 {
 	std::error_code ec;
 	if (fs::is_directory(path, ec))
@@ -41,6 +42,12 @@ void checkOutputFile(const char *option, const std::string &path)
 	fs::path dir = fs::path(path).parent_path();
 	if (dir.empty())
 		dir = ".";
+	if (makeFolder && !fs::exists(dir, ec)) {
+		fs::create_directories(dir, ec);
+		if (ec)
+			refuse(std::string(option) + " " + path + ": cannot make the folder " +
+			       dir.string() + ": " + ec.message());
+	}
 	if (!fs::is_directory(dir, ec))
 		refuse(std::string(option) + " " + path + ": no folder " + dir.string());
 	if (access(dir.c_str(), W_OK) != 0 || (fs::exists(path, ec) && access(path.c_str(), W_OK)))
@@ -133,11 +140,12 @@ void installFiles(const std::vector<std::string> &files, const std::string &disk
 std::vector<Step> stepsForRemote(const Options &o, const std::string &disk)
 {
 	std::vector<Model> models;
-	std::string error;
-	for (const char *dir : {"/ProgramFiles/", "/ProgramFiles/Settings/"})
-		if (readModels(disk + dir + "FirmwareTMS.dat", &models, &error))
-			break;
+	std::vector<std::string> notes;
+	modelsOnDisk(disk, &models, &notes);
 	uint32_t remote = remoteTypeOf(models, o.cfg.model);
+	for (const std::string &n : notes)
+		std::fprintf(stderr, "tapsim: %s; key names send the codes of remote type %u\n",
+		             n.c_str(), unsigned(remote));
 	std::vector<Step> steps = o.steps;
 	for (Step &s : steps)
 		if (s.kind == Step::Key && s.named)
@@ -305,7 +313,7 @@ int runChecked(const Options &given, std::string *temporary)
 	if (!o.png.empty())
 		checkOutputFile("--png", o.png);
 	if (!o.report.empty())
-		checkOutputFile("--report", o.report);
+		checkOutputFile("--report", o.report, true);
 	if (!o.record.empty())
 		checkOutputFile("--record", o.record);
 	if (!o.pngDir.empty())

@@ -4,10 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "hostfile.h"
 #include "tapsim.h"
 
 namespace tapsim
@@ -57,8 +56,9 @@ std::string lookUp(const std::vector<char> &f, uint64_t offset)
 
 std::string symbolInFile(const std::string &file, uint64_t offset)
 {
-	std::ifstream in(file, std::ios::binary);
-	std::vector<char> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::string bytes, why;
+	sim::readHostFile(file, &bytes, &why);
+	std::vector<char> f(bytes.begin(), bytes.end());
 	if (f.size() < EI_NIDENT || std::memcmp(f.data(), ELFMAG, SELFMAG) != 0)
 		return "";
 	if (f[EI_CLASS] == ELFCLASS64)

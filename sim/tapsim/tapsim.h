@@ -10,10 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "sim.h"
 
 namespace tapsim
 {
+
+// The report and its parts: JSON objects that keep their members in the
+// order they were added.
+using Json = nlohmann::ordered_json;
 
 // Exit codes, for scripts and CI; --help and README list them.
 enum ExitCode {
@@ -88,6 +94,12 @@ struct Model {
 };
 // The records of a FirmwareTMS.dat file; false with the reason otherwise.
 bool readModels(const std::string &path, std::vector<Model> *models, std::string *error);
+// The model table of the disk at root, where the receiver keeps it (in
+// /ProgramFiles, else in /ProgramFiles/Settings); false when neither holds
+// one. A file there that cannot be read as one (a folder, a FIFO, a link out
+// of the disk, not a model table) adds a line to notes, saying why.
+bool modelsOnDisk(const std::string &root, std::vector<Model> *models,
+                  std::vector<std::string> *notes);
 // The remote type of a model (1 when the table does not know it).
 uint32_t remoteTypeOf(const std::vector<Model> &models, int sysId);
 // What the key the program calls `code` sends on a remote of that type.
@@ -178,7 +190,7 @@ struct Outcome {
 	long heldBlocks = 0, heldBytes = 0, peakBytes = 0, regionsLeft = 0, exitCalls = 0;
 	int powerCut = 0; // the host file call the power went at, 0 when it did not
 	std::vector<std::string> keysUnplayed;
-	std::vector<std::pair<std::string, std::string>> fields; // report name, JSON
+	Json fields = Json::object(); // the report's fields the run's process adds
 	Fault crashed, hung;
 	std::string lostHow; // the run's process ended without a word: how
 };
@@ -194,21 +206,29 @@ std::string symbolInFile(const std::string &file, uint64_t offset);
 // The source file and line ("dir/file.cpp:27") of each offset in an ELF file,
 // from its debug information; "" for an offset it has none for.
 std::vector<std::string> sourceLines(const std::string &file, const std::vector<uint64_t> &offsets);
-// The plug-in's globals that Chronavel keeps its rule in, as a JSON object.
-std::string jsonGlobals();
+// The plug-in's globals that Chronavel keeps its rule in.
+Json jsonGlobals();
 
 // ---- Golden screenshots -----------------------------------------------------
 struct GoldenResult {
 	bool used = false;
 	int compared = 0, updated = 0;
 	std::vector<std::string> failures; // one line each, for stderr
-	std::string json;                  // the report's "golden" object
+	Json json;                         // the report's "golden" object
 };
 // Compares (or with --update-golden writes) the shots and the --png picture.
 GoldenResult golden(const Options &o, const Outcome &out);
 
 // ---- The report -------------------------------------------------------------
+// A string as the report writes it: a byte that is not part of valid UTF-8
+// (the plug-in's 8-bit texts) is the Latin-1 character.
 std::string json(const std::string &s);
+// The report of a run as one object, in the order of its documented fields.
+Json report(const Outcome &out, const GoldenResult &gold, const std::vector<std::string> &log,
+            int exitCode);
+// The report's text: its fields one to a line, the lists of lines and
+// records one item to a line.
+std::string reportText(const Json &report);
 // Lines of the log file after offset (the whole file if it got shorter).
 std::vector<std::string> logLinesFrom(const std::string &path, std::uintmax_t offset);
 bool writeReport(const Options &o, const Outcome &out, const GoldenResult &gold,

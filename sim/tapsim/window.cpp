@@ -267,10 +267,7 @@ std::string clockText()
 void readModel(Window *win)
 {
 	std::vector<Model> models;
-	std::string error;
-	for (const char *dir : {"/ProgramFiles/", "/ProgramFiles/Settings/"})
-		if (readModels(win->cfg.diskRoot + dir + "FirmwareTMS.dat", &models, &error))
-			break;
+	modelsOnDisk(win->cfg.diskRoot, &models, nullptr);
 	win->remote = remoteTypeOf(models, win->cfg.model);
 	char id[16];
 	std::snprintf(id, sizeof id, "0x%04X", unsigned(win->cfg.model));

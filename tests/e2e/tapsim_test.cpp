@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "calendar.h"
 #include "sim.h"
 #include "tapsim_support.h"
 
@@ -74,7 +77,8 @@ TEST(Tapsim, RunsAKeySequenceAndReports)
 TEST(Tapsim, ScriptsWithCommentsIdleTicksAndWaits)
 {
 	TempDir tmp;
-	std::string script = tmp / "keys.txt", report = tmp / "report.json";
+	// The report's folder is made, as --disk and --png-dir make theirs.
+	std::string script = tmp / "keys.txt", report = tmp / "reports/new/report.json";
 	writeFile(script, "# a user's own script\n"
 	                  "Ok idle 2   # two more ticks\n"
 	                  "wait 90\n"
@@ -176,6 +180,8 @@ TEST(Tapsim, RefusesBadCommandLinesWithExitCode2)
 	        {{"--keys", "Right Lefty"}, "unknown key \"Lefty\""},
 	        {{"--script", tmp / "script"}, ":2: unknown key \"Lefty\""},
 	        {{"--script", tmp / "none"}, "cannot read"},
+	        {{"--script", tmp.path.string()},
+	         "cannot read " + tmp.path.string() + ": is a folder"},
 	        {{"--keys", "idle"}, "needs a number"},
 	        {{"--now", "2025-02-29 10:00"}, "not a valid date"},
 	        {{"--now", "2025-06-01"}, "not a date and time"},
@@ -238,6 +244,72 @@ TEST(Tapsim, RefusesBadCommandLinesWithExitCode2)
 	      "(default 0x5A01)", "12 ru", "19 bg", "0x5A04   Chronavel Demo S2 Compact",
 	      "Exit codes: 0", "8 a shot differs", FW_SYM_CONVERT_UTF8})
 		EXPECT_NE(help.out.find(part), std::string::npos) << part;
+}
+
+// Each range the help gives is the range the option takes: both ends are
+// taken and the values just outside refused, so that the help cannot
+// promise what the check refuses or keep quiet about what it lets through.
+TEST(Tapsim, EachOptionTakesTheRangeItsHelpGives)
+{
+	TempDir tmp;
+	Result help = tapsim({"--help"}, tmp);
+	ASSERT_EQ(help.status, 0);
+	// Each option's text, its continuation lines joined.
+	std::map<std::string, std::string> text;
+	std::istringstream lines(help.out);
+	std::string option;
+	for (std::string l; std::getline(lines, l);) {
+		if (l.rfind("  --", 0) == 0) {
+			option = l.substr(2, l.find(' ', 2) - 2);
+			text[option] = l;
+		} else if (!option.empty() && l.rfind(std::string(24, ' '), 0) == 0) {
+			text[option] += " " + l.substr(24);
+		} else {
+			option.clear();
+		}
+	}
+	auto accepts = [&](const std::string &option, const std::string &value) {
+		Result r = tapsim({"--disk", tmp / "disk", option, value, "--list-models"}, tmp);
+		EXPECT_TRUE(r.status == 0 || r.status == 2) << option << " " << value << r.err;
+		return r.status == 0;
+	};
+	const std::regex range("[ (,](-?[0-9]+|0x[0-9A-F]+) to (-?[0-9]+|0x[0-9A-F]+)[ ),;]");
+	std::vector<std::string> ranged;
+	for (const auto &[name, t] : text) {
+		std::smatch m;
+		if (!std::regex_search(t, m, range))
+			continue;
+		ranged.push_back(name);
+		long long lo = std::stoll(m[1], nullptr, 0), hi = std::stoll(m[2], nullptr, 0);
+		EXPECT_TRUE(accepts(name, m[1])) << t;
+		EXPECT_TRUE(accepts(name, m[2])) << t;
+		EXPECT_FALSE(accepts(name, std::to_string(lo - 1))) << t;
+		EXPECT_FALSE(accepts(name, std::to_string(hi + 1))) << t;
+	}
+	for (const char *name :
+	     {"--model", "--language", "--tz-offset", "--timeout", "--tolerance"})
+		EXPECT_NE(std::find(ranged.begin(), ranged.end(), name), ranged.end())
+		        << name << " gives no range: " << text[name];
+
+	// The receiver's calendar, from its first day to its last.
+	std::smatch m;
+	const std::regex days(
+	        "([0-9]{4})-([0-9]{2})-([0-9]{2}) to ([0-9]{4})-([0-9]{2})-([0-9]{2})");
+	ASSERT_TRUE(std::regex_search(text["--now"], m, days)) << text["--now"];
+	auto day = [&](int at, int step) {
+		int64_t mjd = sim::mjdFromCivil(std::stoi(m[at]), unsigned(std::stoi(m[at + 1])),
+		                                unsigned(std::stoi(m[at + 2]))) +
+		              step;
+		int y = 0, mo = 0, d = 0;
+		sim::civilFromMjd(mjd, &y, &mo, &d);
+		char s[16];
+		std::snprintf(s, sizeof s, "%04d-%02d-%02d", y, mo, d);
+		return std::string(s);
+	};
+	EXPECT_TRUE(accepts("--now", day(1, 0) + " 00:00"));
+	EXPECT_FALSE(accepts("--now", day(1, -1) + " 23:59:59"));
+	EXPECT_TRUE(accepts("--now", day(4, 0) + " 23:59:59"));
+	EXPECT_FALSE(accepts("--now", day(4, 1) + " 00:00"));
 }
 
 std::string fixture(const std::string &name)
