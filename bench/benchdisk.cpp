@@ -19,13 +19,20 @@ namespace
 	std::exit(2);
 }
 
+// The temporary directory of TMPDIR, as mkdtemp's callers take it, or /tmp.
+std::string tempDir()
+{
+	const char *dir = getenv("TMPDIR");
+	return dir && *dir ? dir : "/tmp";
+}
+
 struct Disk {
 	std::string base, root, lang;
 	Disk()
 	{
-		char tmpl[] = "/tmp/chronavel-bench-XXXXXX";
-		if (!mkdtemp(tmpl))
-			fail("cannot make a temporary folder");
+		std::string tmpl = tempDir() + "/chronavel-bench-XXXXXX";
+		if (!mkdtemp(&tmpl[0]))
+			fail("cannot make a temporary folder in " + tempDir());
 		base = tmpl;
 		root = base + "/disk";
 		std::string error;
@@ -39,18 +46,33 @@ struct Disk {
 	}
 	~Disk()
 	{
+		remove();
+	}
+	void remove()
+	{
 		std::error_code ec;
-		fs::remove_all(base, ec);
+		if (!base.empty())
+			fs::remove_all(base, ec);
+		base.clear();
 	}
 };
+
+bool made;
 
 Disk &disk()
 {
 	static Disk d;
+	made = true;
 	return d;
 }
 
 } // namespace
+
+void removeDisk()
+{
+	if (made)
+		disk().remove();
+}
 
 const std::string &diskRoot()
 {
@@ -67,6 +89,10 @@ void resetReceiver(int language)
 	sim::Config cfg;
 	cfg.diskRoot = diskRoot();
 	cfg.language = language;
+	// The disk is this program's own, made without links: the loader's
+	// file calls go to the host as plainly as inih's, without the
+	// simulator's walk over every folder on the way for links out of it.
+	cfg.checkLinks = false;
 	sim::reset(cfg);
 }
 

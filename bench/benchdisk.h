@@ -17,6 +17,9 @@ constexpr int kBulgarian = 19;
 // The disk's root folder, made on first use and removed at exit; exits the
 // program with a message when it cannot be made.
 const std::string &diskRoot();
+// Removes the disk's folder now, for a program that ends without running
+// the destructors of its statics (std::_Exit).
+void removeDisk();
 // The 20-language file as it lies on the disk (receiver path and host path).
 const std::string &lang20HostPath();
 // A fresh receiver on that disk with the given OSD language.

@@ -27,6 +27,14 @@
 //                    tells whether the two runs had the same layout.
 //     --maps FILE    write the plug-in's executable mappings ("start end
 //                    file-offset", hex) to FILE after loading it
+//     --lookup WHO NN  after TAP_Main, open the language file with the
+//                    plug-in's INIOpenFile and look its last key up NN times
+//                    (two digits): WHO "ours" with the plug-in's INIGetString,
+//                    "libc" with the C library's strcasestr on the same block
+//                    and a copy of the value; then end as --stop does. Both
+//                    answers are checked to agree first. Counting every
+//                    instruction of two runs that differ only in NN gives
+//                    the cost of one lookup, the same way for both.
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
@@ -34,6 +42,8 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #define CALLGRIND_DUMP_STATS_AT(name)
 #endif
+
+#include <string.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +182,8 @@ void phaseDone(int phase)
 	std::printf("stopped after %s: heap %ld bytes live, %ld bytes peak; layout %p\n",
 	            kPhases[phase], m.liveBytes, m.peakBytes, layoutProbe);
 	std::fflush(stdout);
+	// _Exit runs no destructors: the disk's folder goes first.
+	bench::removeDisk();
 	std::_Exit(0);
 }
 
@@ -197,13 +209,68 @@ bool writeMaps(const std::string &plugin, const std::string &out)
 	return n > 0 && bool(f);
 }
 
+// The value behind a strcasestr match, cut as the engine cuts it: to the line
+// end, at most kMaxValue bytes.
+constexpr size_t kMaxValue = 200;
+const char kLookupKey[] = "bg_046", kLookupSearch[] = "bg_046=";
+
+void strcasestrValue(const char *block, char *value)
+{
+	const char *hit = strcasestr(block, kLookupSearch);
+	size_t n = 0;
+	if (hit) {
+		hit += sizeof kLookupSearch - 1;
+		while (n < kMaxValue && hit[n] && hit[n] != '\r' && hit[n] != '\n')
+			n++;
+		std::memcpy(value, hit, n);
+	}
+	value[n] = '\0';
+}
+
+// The lookups of --lookup, with the language file open in the plug-in's
+// engine; the block strcasestr searches is a copy of the engine's.
+int lookups(bool ours, int times)
+{
+	auto open = reinterpret_cast<int (*)(const char *, const char *)>(
+	        sim::pluginSymbol("INIOpenFile"));
+	auto get = reinterpret_cast<int (*)(const char *, char *, const char *, dword)>(
+	        sim::pluginSymbol("INIGetString"));
+	auto buffer = static_cast<char **>(sim::pluginSymbol("INIBuffer"));
+	if (!open || !get || !buffer)
+		return fail("the plug-in has no INIOpenFile, INIGetString or INIBuffer");
+	if (open("Chronavel.lng", "Chronavel") < 2 || !*buffer)
+		return fail("the plug-in's engine cannot open the language file");
+	std::string block = *buffer;
+	char engine[kMaxValue + 1], libc[kMaxValue + 1];
+	get(kLookupKey, engine, "", kMaxValue);
+	strcasestrValue(block.c_str(), libc);
+	const char *hit = strcasestr(block.c_str(), kLookupSearch);
+	// A key disabled before the last one would be skipped by the engine
+	// only: the two must find the same line.
+	if (!engine[0] || std::strcmp(engine, libc) != 0 ||
+	    (hit > block.c_str() && (hit[-1] == '#' || hit[-1] == ';')))
+		return fail("the engine and strcasestr find different values");
+	char value[kMaxValue + 1];
+	for (int i = 0; i < times; i++) {
+		if (ours)
+			get(kLookupKey, value, "", kMaxValue);
+		else
+			strcasestrValue(block.c_str(), value);
+	}
+	std::printf("lookups: %d, %s\n", times, value);
+	stopAfter = 1;
+	phaseDone(1);
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
 	int language = bench::kBulgarian;
 	bool census = false;
-	std::string plugin = PLUGIN_PATH, mapsOut;
+	std::string plugin = PLUGIN_PATH, mapsOut, lookupWho;
+	int lookupTimes = -1;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc)
 			language = std::atoi(argv[++i]);
@@ -213,7 +280,12 @@ int main(int argc, char **argv)
 			plugin = argv[++i];
 		else if (std::strcmp(argv[i], "--maps") == 0 && i + 1 < argc)
 			mapsOut = argv[++i];
-		else if (std::strcmp(argv[i], "--stop") == 0 && i + 1 < argc) {
+		else if (std::strcmp(argv[i], "--lookup") == 0 && i + 2 < argc) {
+			lookupWho = argv[++i];
+			lookupTimes = std::atoi(argv[++i]);
+			if ((lookupWho != "ours" && lookupWho != "libc") || lookupTimes < 0)
+				return fail("--lookup: ours or libc, and a count");
+		} else if (std::strcmp(argv[i], "--stop") == 0 && i + 1 < argc) {
 			const char *phase = argv[++i];
 			for (int p = 0; p < int(sizeof kPhases / sizeof *kPhases); p++)
 				if (std::strcmp(phase, kPhases[p]) == 0 ||
@@ -223,7 +295,7 @@ int main(int argc, char **argv)
 				return fail("--stop: load, main, first, cursor or key (or 0 to 4)");
 		} else
 			return fail("usage: bench_driver [--language N] [--census] [--plugin FILE] "
-			            "[--stop PHASE] [--maps FILE]");
+			            "[--stop PHASE] [--maps FILE] [--lookup ours|libc NN]");
 	}
 
 	layoutProbe = std::malloc(64);
@@ -243,6 +315,8 @@ int main(int argc, char **argv)
 	if (resident != 1)
 		return fail("TAP_Main did not stay resident");
 	long heapAfterMain = sim::mem().liveBytes;
+	if (lookupTimes >= 0)
+		return lookups(lookupWho == "ours", lookupTimes);
 	phaseDone(1);
 
 	sim::idle();

@@ -83,6 +83,52 @@ def run_phase(native, mipsel, tap, language, phase, tmp):
     return blocks, heap, layout
 
 
+def run_lookups(native, mipsel, tap, who, times, tmp):
+    """Every guest instruction of a driver run that looks the language
+    file's last key up times times (bench/driver.cpp --lookup), and the heap
+    layout it had."""
+    name = "%s-%02d" % (who, times)
+    counts_path = os.path.join(tmp, "count-%s.txt" % name)
+    qemu_plugin = os.path.join(native, "bench", "libqemu_count.so")
+    sonames = os.path.join(mipsel, "release", "sonames")
+    cmd = ["qemu-mipsel", "-L", "/usr/mipsel-linux-gnu", "-E", "LD_LIBRARY_PATH=" + sonames,
+           "-plugin", qemu_plugin + ",out=" + counts_path,
+           os.path.join(mipsel, "bench", "bench_driver"), "--plugin", tap,
+           "--language", "%02d" % 19, "--lookup", who, "%02d" % times]
+    result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            universal_newlines=True)
+    if result.returncode != 0:
+        raise RuntimeError("%s failed:\n%s" % (" ".join(cmd), result.stdout))
+    total = 0
+    with open(counts_path) as f:
+        for line in f:
+            total += int(line.split()[1])
+    m = re.search(r"layout (\S+)", result.stdout)
+    return total, m.group(1) if m else None
+
+
+LOOKUPS = 32
+
+
+def measure_lookup(native, mipsel, tap=None):
+    """MIPS32 instructions of one lookup of the language file's last key:
+    the plug-in's INIGetString and the C library's strcasestr (with a copy
+    of the value), each the difference of a run with LOOKUPS lookups and one
+    with none, every instruction of the process counted (strcasestr is the C
+    library's), divided by LOOKUPS. {"ours": n, "libc": n}."""
+    tap = tap or os.path.join(mipsel, "release", "Chronavel.tap")
+    out, layouts = {}, set()
+    with tempfile.TemporaryDirectory(prefix="chronavel-mips-") as tmp:
+        for who in ("ours", "libc"):
+            none, layout0 = run_lookups(native, mipsel, tap, who, 0, tmp)
+            many, layout1 = run_lookups(native, mipsel, tap, who, LOOKUPS, tmp)
+            layouts |= {layout0, layout1}
+            out[who] = (many - none) / float(LOOKUPS)
+    if len(layouts) != 1:
+        raise RuntimeError("the lookup runs had different heap layouts: %s" % layouts)
+    return out
+
+
 def by_function(blocks, syms):
     starts = [a for a, _ in syms]
     fns = {}

@@ -137,6 +137,28 @@ static void LookAt(const char *text, const char *equals, const char *language, c
 		NoteFallback(&found[number], value);
 }
 
+/* The two letters of each code, 0 for no fallback: "x | 0x20" is a code's
+ * letter only for that letter in either case, and never 0. */
+typedef struct {
+	byte own0, own1, fallback0, fallback1;
+} Codes;
+
+/* With three digits, as "%3.3d" writes a number below 1000, a key of either
+ * language stands exactly six bytes before its "=": the quick test that
+ * passes over the keys of the other languages, nearly every "=" of the file,
+ * before the full look. */
+static int OfEitherCode(const char *text, const char *equals, Codes codes)
+{
+	byte a, b;
+
+	if (equals - text < 6 || equals[-4] != '_')
+		return 0;
+	a = (byte)equals[-6] | 0x20;
+	b = (byte)equals[-5] | 0x20;
+	return (a == codes.own0 && b == codes.own1) ||
+	       (a == codes.fallback0 && b == codes.fallback1);
+}
+
 /* One look at the file in place of two searches per text: the leftmost
  * enabled key of each number, in either case, wherever it stands (inside a
  * longer key or another setting's value too), is the one the search for
@@ -146,8 +168,10 @@ static void LookAt(const char *text, const char *equals, const char *language, c
 int LangFindTexts(const char *language, const char *fallback, dword count, dword *found)
 {
 	byte skip[256];
+	Codes codes;
 	const char *text;
-	size_t at, length, quick;
+	const byte *p, *quick, *end;
+	size_t length;
 	dword i;
 
 	if (!INIBuffer || !found || !IsCode(language) || (fallback && !IsCode(fallback)))
@@ -161,26 +185,33 @@ int LangFindTexts(const char *language, const char *fallback, dword count, dword
 
 	TAP_MemSet(found, 0, count * sizeof(dword));
 	MakeSkips(skip, language, fallback);
-	/* Four moves of at most PAST_KEY each stay inside the text while at is
-	 * below quick; a "=" stops them, as it moves by 0. */
-	quick = length > 4 * PAST_KEY ? length - 4 * PAST_KEY : 0;
-	for (at = FIRST_EQUALS; at < length;) {
-		while (at < quick) {
-			at += skip[(byte)text[at]];
-			at += skip[(byte)text[at]];
-			at += skip[(byte)text[at]];
-			at += skip[(byte)text[at]];
-			if (!skip[(byte)text[at]])
+	codes.own0 = (byte)language[0];
+	codes.own1 = (byte)language[1];
+	codes.fallback0 = fallback ? (byte)fallback[0] : 0;
+	codes.fallback1 = fallback ? (byte)fallback[1] : 0;
+	/* Four moves of at most PAST_KEY each stay inside the text while p is
+	 * below quick; a "=" stops them, as it moves by 0. The look moves a
+	 * pointer, one addition a move fewer than an index into the text. */
+	end = (const byte *)text + length;
+	quick = (const byte *)text + (length > 4 * PAST_KEY ? length - 4 * PAST_KEY : 0);
+	for (p = (const byte *)text + FIRST_EQUALS; p < end;) {
+		while (p < quick) {
+			p += skip[*p];
+			p += skip[*p];
+			p += skip[*p];
+			p += skip[*p];
+			if (!skip[*p])
 				break;
 		}
-		if (at >= length)
+		if (p >= end)
 			break;
-		if (skip[(byte)text[at]]) {
-			at += skip[(byte)text[at]];
+		if (skip[*p]) {
+			p += skip[*p];
 			continue;
 		}
-		LookAt(text, text + at, language, fallback, count, found);
-		at += PAST_KEY;
+		if (count > 1000 || OfEitherCode(text, (const char *)p, codes))
+			LookAt(text, (const char *)p, language, fallback, count, found);
+		p += PAST_KEY;
 	}
 	for (i = 0; i < count; i++)
 		found[i] = found[i] == OWN_EMPTY ? 0 : found[i] & ~FALLBACK;

@@ -33,6 +33,10 @@ struct Config {
 	bool chdirSuccessNonZero = true;  // TAP_Hdd_ChangeDir: 1/0 or 0/-1
 	int consoleDevice = 3;            // the debug console is /dev/pts/N; lower ones fail
 	std::vector<std::string> without; // firmware symbols and optional host operations left out
+	// Every file call makes sure that no link on the way leads out of the
+	// disk, a system call per folder; false for a disk its maker knows to
+	// hold no links and no one else to change (the bench's own).
+	bool checkLinks = true;
 };
 
 // A fresh receiver: drops every region, open file, fault and console line,

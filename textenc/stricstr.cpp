@@ -209,37 +209,74 @@ static inline const byte *Look(const byte *word, uint64_t flags, const byte *tex
 	return NULL;
 }
 
-/* The zero test never misses a byte, but may also flag a byte above one it
- * found; each flagged byte is looked at, which is exact. A pair of aligned
- * words never crosses a page: hence no address sanitizing here. */
+/* Half the zero test: its flags, and more, in the high bits of each byte;
+ * kept across a group of words and masked once. */
+#define WIDE_ZERO_ROUGH(w) (((w)-WIDE_ONES) & ~(w))
+
+/* Where the pair stands in a word, flagged at its second byte: the word
+ * made 0 where it holds the second byte, or-ed with the word made 0 where
+ * it holds the first moved on by a byte (the word before giving the first
+ * byte's place), is 0 where both are, and one zero test finds it. */
+#define PAIRS_IN(x2, x1, before1) WIDE_ZERO((x2) | (x1) << 8 | (before1) >> 56)
+
+/* The zero tests never miss a byte or pair, but may also flag some above
+ * one they found; each flagged byte is looked at, which is exact. A group of
+ * four aligned words never crosses a page: hence no address sanitizing
+ * here. The words of a group are tested together, and only a group with a
+ * flag (a pair, or a byte that may be the NUL) is looked at word by word.
+ * The pair is the two search bytes before the last (the two before a last
+ * "=", which stands on every line of a settings file); m is 3 or more. */
 __attribute__((no_sanitize_address)) static const byte *WordSearch(const byte *text,
                                                                    const byte *search, size_t m)
 {
-	size_t r = m >= 2 ? m - 2 : 0;
+	size_t r = m - 2;
+	Probe first = ProbeFor(AsciiLower(search[r - 1]));
 	Probe second = ProbeFor(AsciiLower(search[r]));
-	/* A search text of one byte has no pair: its byte is looked for twice. */
-	Probe first = ProbeFor(AsciiLower(search[r ? r - 1 : 0]));
-	uint64_t keep = r ? ~0ull : 0;
-	const byte *word = (const byte *)((uintptr_t)text & ~(uintptr_t)15);
-	uint64_t w0, w1, f0, f1, flags0, flags1, carry = r ? 0 : 0xFF;
+	const byte *word = (const byte *)((uintptr_t)text & ~(uintptr_t)31);
+	/* Bytes before the text: none of them makes a pair. */
+	uint64_t w0, w1, w2, w3, a0, a1, a2, a3, p0, p1, p2, p3, before = ~0ull;
 	const byte *hit;
 	int end = 0;
 
-	for (;; word += 16) {
+	for (;; word += 32) {
 		w0 = ((const Wide *)word)[0];
 		w1 = ((const Wide *)word)[1];
-		f0 = WIDE_EQUAL(w0, first) | ~keep;
-		f1 = WIDE_EQUAL(w1, first) | ~keep;
-		flags0 = (WIDE_EQUAL(w0, second) & (f0 << 8 | carry)) | WIDE_ZERO(w0);
-		flags1 = (WIDE_EQUAL(w1, second) & (f1 << 8 | f0 >> 56)) | WIDE_ZERO(w1);
-		carry = f1 >> 56;
-		if (!(flags0 | flags1))
+		w2 = ((const Wide *)word)[2];
+		w3 = ((const Wide *)word)[3];
+		a0 = (w0 | first.fold) ^ first.pattern;
+		a1 = (w1 | first.fold) ^ first.pattern;
+		a2 = (w2 | first.fold) ^ first.pattern;
+		a3 = (w3 | first.fold) ^ first.pattern;
+		p0 = PAIRS_IN((w0 | second.fold) ^ second.pattern, a0, before);
+		p1 = PAIRS_IN((w1 | second.fold) ^ second.pattern, a1, a0);
+		p2 = PAIRS_IN((w2 | second.fold) ^ second.pattern, a2, a1);
+		p3 = PAIRS_IN((w3 | second.fold) ^ second.pattern, a3, a2);
+		before = a3;
+		if (!(p0 | p1 | p2 | p3 |
+		      ((WIDE_ZERO_ROUGH(w0) | WIDE_ZERO_ROUGH(w1) | WIDE_ZERO_ROUGH(w2) |
+		        WIDE_ZERO_ROUGH(w3)) &
+		       WIDE_HIGHS)))
 			continue;
-		if ((hit = Look(word, flags0, text, search, m, r, &end)) || end)
+		if ((hit = Look(word, p0 | WIDE_ZERO(w0), text, search, m, r, &end)) || end)
 			return hit;
-		if ((hit = Look(word + 8, flags1, text, search, m, r, &end)) || end)
+		if ((hit = Look(word + 8, p1 | WIDE_ZERO(w1), text, search, m, r, &end)) || end)
+			return hit;
+		if ((hit = Look(word + 16, p2 | WIDE_ZERO(w2), text, search, m, r, &end)) || end)
+			return hit;
+		if ((hit = Look(word + 24, p3 | WIDE_ZERO(w3), text, search, m, r, &end)) || end)
 			return hit;
 	}
+}
+
+/* A search text of one or two bytes: each place is looked at. */
+static const byte *Short(const byte *text, const byte *search, size_t m)
+{
+	byte c = AsciiLower(search[0]);
+
+	for (; *text; text++)
+		if (AsciiLower(*text) == c && StartsWithNoCase(text + 1, search + 1, m - 1))
+			return text;
+	return NULL;
 }
 #endif
 
@@ -260,6 +297,8 @@ char *stricstr(const char *text, const char *search)
 	if ((byte)search[0] >= 0x80)
 		return (char *)CharByChar((const byte *)text, (const byte *)search, m);
 #if WORD_SEARCH
+	if (m < 3)
+		return (char *)Short((const byte *)text, (const byte *)search, m);
 	return (char *)WordSearch((const byte *)text, (const byte *)search, m);
 #else
 	return (char *)Horspool((const byte *)text, (const byte *)search, m);

@@ -1,16 +1,19 @@
 // The benchmark suite's entry: runs every benchmark, then prints each pair
 // measured in this run, ours against its floor or its rival, as a ratio of
-// CPU times (the least of the repetitions when there are several: on a
-// machine shared with other work, the run least disturbed).
+// CPU times: of the n-th repetitions of both, and their least, median and
+// greatest over the repetitions (with --benchmark_repetitions; on a machine
+// shared with other work the figures move from run to run).
 //
 //   chronavel_bench [--pairs_out=FILE] [Google Benchmark flags]
 //
-// --pairs_out writes one line per pair, "name ours_ns reference_ns", for the
-// runner that checks the targets.
+// --pairs_out writes one line per pair, "name ours_ns,... reference_ns,...",
+// the CPU time per iteration of every repetition in the order they ran, for
+// the runner that checks the targets.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -44,8 +47,8 @@ const Pair kPairs[] = {
         {"dst", "BM_DST_CalcTransition", "BM_direct_NextTransition", "DST_CalcTransition / direct"},
 };
 
-// Keeps the least CPU time per iteration, in nanoseconds, of the runs of
-// each benchmark, and shows the median (or the one run) and the failures.
+// Keeps the CPU time per iteration, in nanoseconds, of every run of each
+// benchmark, and shows the median (or the one run) and the failures.
 class Collector : public benchmark::ConsoleReporter
 {
       public:
@@ -53,7 +56,7 @@ class Collector : public benchmark::ConsoleReporter
 	{
 	}
 
-	std::map<std::string, double> ns;
+	std::map<std::string, std::vector<double>> ns;
 	std::map<std::string, bool> failed;
 
 	void ReportRuns(const std::vector<Run> &runs) override
@@ -74,8 +77,7 @@ class Collector : public benchmark::ConsoleReporter
 				        r.GetAdjustedCPUTime() *
 				        benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
 				        benchmark::GetTimeUnitMultiplier(r.time_unit);
-				if (!ns.count(name) || t < ns[name])
-					ns[name] = t;
+				ns[name].push_back(t);
 			}
 			if (median || single)
 				shown.push_back(r);
@@ -95,6 +97,27 @@ std::string pretty(double ns)
 	else
 		std::snprintf(buf, sizeof(buf), "%.0f ns", ns);
 	return buf;
+}
+
+// The ratios ours / reference of the n-th runs of both, sorted.
+std::vector<double> ratios(const std::vector<double> &ours, const std::vector<double> &ref)
+{
+	std::vector<double> r;
+	for (size_t i = 0; i < ours.size() && i < ref.size(); i++)
+		r.push_back(ref[i] / ours[i]);
+	std::sort(r.begin(), r.end());
+	return r;
+}
+
+std::string joined(const std::vector<double> &v)
+{
+	std::string out;
+	char buf[32];
+	for (double x : v) {
+		std::snprintf(buf, sizeof(buf), "%s%.3f", out.empty() ? "" : ",", x);
+		out += buf;
+	}
+	return out;
 }
 
 } // namespace
@@ -124,8 +147,8 @@ int main(int argc, char **argv)
 
 	std::FILE *out = pairsOut.empty() ? nullptr : std::fopen(pairsOut.c_str(), "w");
 	int bad = 0;
-	std::printf("\n%-34s %12s %12s %10s %10s\n", "pair (ours / reference)", "ours", "reference",
-	            "time ratio", "speed");
+	std::printf("\n%-34s %12s %12s %10s %22s\n", "pair (ours / reference)", "ours", "reference",
+	            "time ratio", "speed min/median/max");
 	for (const Pair &p : kPairs) {
 		if (!collector.ns.count(p.ours) || !collector.ns.count(p.reference)) {
 			// A filtered-out pair is not an error; a failed one is.
@@ -135,14 +158,22 @@ int main(int argc, char **argv)
 			}
 			continue;
 		}
-		double a = collector.ns[p.ours], b = collector.ns[p.reference];
-		std::printf("%-34s %12s %12s %9.2fx %9.2fx\n", p.what, pretty(a).c_str(),
-		            pretty(b).c_str(), a / b, b / a);
+		const std::vector<double> &a = collector.ns[p.ours], &b = collector.ns[p.reference];
+		std::vector<double> sa = a, sb = b, r = ratios(a, b);
+		std::sort(sa.begin(), sa.end());
+		std::sort(sb.begin(), sb.end());
+		double ma = sa[sa.size() / 2], mb = sb[sb.size() / 2], mr = r[r.size() / 2];
+		std::printf("%-34s %12s %12s %9.2fx %6.2f/%5.2f/%5.2fx\n", p.what,
+		            pretty(ma).c_str(), pretty(mb).c_str(), ma / mb, r.front(), mr,
+		            r.back());
 		if (out)
-			std::fprintf(out, "%s %.3f %.3f\n", p.name, a, b);
+			std::fprintf(out, "%s %s %s\n", p.name, joined(a).c_str(),
+			             joined(b).c_str());
 	}
-	std::printf("(time ratio: ours takes that many times the reference's time; speed: "
-	            "ours is that many times as fast)\n");
+	std::printf(
+	        "(ours, reference: median CPU times; time ratio: of the medians, ours takes that "
+	        "many times the reference's time; speed: ours is that many times as fast, the "
+	        "least, median and greatest over the n-th repetitions of both)\n");
 	if (out)
 		std::fclose(out);
 	return bad ? 1 : 0;

@@ -34,8 +34,9 @@ namespace
 {
 
 struct Disk {
-	std::string root;      // host folder, no trailing '/'
-	std::string cur = "/"; // receiver path, absolute, normalised
+	std::string root;       // host folder, no trailing '/'
+	std::string cur = "/";  // receiver path, absolute, normalised
+	bool checkLinks = true; // Config::checkLinks
 	std::set<TapFile *> open;
 	int calls[kFileOpCount] = {};
 	int failCountdown[kFileOpCount] = {};
@@ -116,6 +117,8 @@ bool resolve(const char *name, std::string *abs)
 // that cannot be resolved has nothing under it that could be met.
 bool contained(const std::string &abs)
 {
+	if (!disk.checkLinks)
+		return true;
 	return internal::containedUnder(disk.root, abs);
 }
 
@@ -228,6 +231,7 @@ void resetDisk(const Config &cfg)
 	}
 	disk = Disk();
 	disk.root = cfg.diskRoot;
+	disk.checkLinks = cfg.checkLinks;
 	while (disk.root.size() > 1 && disk.root.back() == '/')
 		disk.root.pop_back();
 	std::string start;

@@ -331,7 +331,8 @@ std::string joined(const std::vector<std::string> &items, const std::string &com
 // the check takes (a range in the text is written from the check's own
 // bounds). Each option acts where it stands on the line, as the steps of
 // --keys and --script must add up in their order and as the first wrong
-// option is the one a user hears about; a later value replaces an earlier.
+// value is the one a user hears about (an unknown option is told once the
+// whole line is read); a later value replaces an earlier.
 struct CommandLine {
 	CLI::App app{"tapsim"};
 	std::vector<HelpLine> help;

@@ -322,6 +322,57 @@ bool has(const std::string &text, const std::string &part)
 	return text.find(part) != std::string::npos;
 }
 
+// The report's text as scripts that read it line by line have always found
+// it: the fields one to a line, the lists of lines and records one item to
+// a line below their name (inside a record, on a line of its own), the rest
+// on one line.
+TEST(Tapsim, TheReportIsLaidOutAsReadersFindIt)
+{
+	TempDir tmp;
+	std::string report = tmp / "report.json";
+	Result r = tapsim({"--disk", tmp / "disk", "--keys", "Ok Left", "--report", report,
+	                   kFixtures + "/nullderef.tap"},
+	                  tmp);
+	ASSERT_EQ(r.status, 3) << r.err;
+	std::string text = readFile(report);
+	for (const char *part :
+	     {"{\n  \"exit_code\": 3,\n  \"outcome\": \"crashed\",\n  \"plugin\": {\"name\": "
+	      "\"Broken\", \"description\": \"Fails on Ok, as tapsim's tests need\", "
+	      "\"author\": \"Test author\", \"date\": \"Jan  2 2025\"},\n  \"resident\": true,\n",
+	      "\n  \"exit_calls\": null,\n",
+	      "\n  \"crashed\": {\"signal\": 11, \"name\": \"SIGSEGV (Segmentation fault)\", "
+	      "\"event\": ",
+	      ", \"call\": \"TAP_EventHandler\", \"key\": \"Ok\",\n    \"backtrace\": [\n      \"",
+	      "\"\n    ]},\n  \"hung\": null,\n  \"console\": [\n    \"broken: main\",\n    \"",
+	      "\"\n  ],\n  \"log\": [],\n  \"live\": null,\n",
+	      "\n  \"keys_unplayed\": [\"Left\"],\n  \"golden\": null,\n  \"output_errors\": [],\n"
+	      "  \"globals\": {}\n}\n"})
+		EXPECT_NE(text.find(part), std::string::npos) << part << "\nnot in\n" << text;
+
+	if (!sim::writePng(tmp / "probe.png", std::vector<uint32_t>(4), 2, 2))
+		GTEST_SKIP() << "this build writes no PNG files";
+	fs::create_directories(tmp / "golden");
+	r = tapsim({"--disk", tmp / "disk2", "--keys", "Green", "--png-dir", tmp / "shots",
+	            "--compare", tmp / "golden", "--report", report, kProbe},
+	           tmp);
+	ASSERT_EQ(r.status, 8) << r.err;
+	text = readFile(report);
+	for (const std::string &part :
+	     {std::string("\n  \"log\": [\n    \"probe: green\"\n  ],\n  \"live\": {\"blocks\": "),
+	      std::string("\n  \"shots\": [\n    {\"file\": \"") + tmp / "shots/000-start.png" +
+	              "\", \"event\": 1, \"osd_empty\": ",
+	      std::string("\n  \"golden\": {\"dir\": \"") + tmp / "golden" +
+	              "\", \"tolerance\": 0, \"compared\": 2, \"updated\": 0,\n    \"failures\": "
+	              "[\n      {\"shot\": \"" +
+	              tmp / "shots/000-start.png" + "\", \"golden\": \"",
+	      std::string("\"}\n    ]},\n  \"output_errors\": [],\n  \"globals\": {\n    "
+	                  "\"currentMode\": "),
+	      std::string("\n  },\n  \"file_calls\": "),
+	      std::string("\n  \"file_op_calls\": {\"open\": "),
+	      std::string("\n  \"power_cut\": null,\n  \"host_warnings\": []\n}\n")})
+		EXPECT_NE(text.find(part), std::string::npos) << part << "\nnot in\n" << text;
+}
+
 // Each fault of a plug-in ends the run with its own exit code and a complete
 // report: the console up to the fault, where it happened, and what is left.
 TEST(Tapsim, BrokenPluginsEndWithTheirExitCodeAndACompleteReport)

@@ -10,6 +10,9 @@ Writes charsets.inc with
                         without its accents, and 12, which has no accent
                         composition)
   kAccentPairs[53]      accent byte, base letter, composed letter as UTF-8
+  kByteUTF8[17][128]    the UTF-8 of the bytes 0x80 to 0xFF in each table
+                        number 0 to 16 (ISO 6937 for 0 and 12), "" where the
+                        table has no character
   kStrCases[]           8-bit strings with the selector that names their table
                         (every part through 0x10 0x00 N), their expected UTF-8
                         conversion and whether they hold 8-bit and UTF-8
@@ -221,6 +224,16 @@ def main():
             ch = table_char(table, b)
             out.append("\t{%d, 0x%02X, %s},\n" % (
                 table, b, c_string(ch.encode("utf-8") if ch else b"")))
+    out.append("};\n\n")
+
+    out.append("static const char *const kByteUTF8[17][128] = {\n")
+    for number in range(17):
+        table = number if number in PARTS else 0
+        row = []
+        for b in range(0x80, 0x100):
+            ch = table_char(table, b)
+            row.append(c_string(ch.encode("utf-8")) if ch else '""')
+        out.append("\t{" + ", ".join(row) + "},\n")
     out.append("};\n\n")
 
     out.append("struct AccentPair { unsigned char accent, base; const char *utf8; };\n")

@@ -3,8 +3,12 @@
 // and iconv (tests/oracles/charsets.py).
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -61,6 +65,211 @@ TEST_F(StrToUTF8Test, RandomStringsMatchTheOracle)
 	}
 	// Only unknown accent pairs are logged, and there are none here.
 	EXPECT_EQ(logText(), "");
+}
+
+// Long random texts, built from pieces whose conversion the oracle gives one
+// by one: runs of ASCII, 8-bit bytes (the UTF-8 of kByteUTF8, a NUL where the
+// table has no character), UTF-8 characters (kept), accent pairs known and
+// unknown, lead bytes followed by too few continuation bytes (no sequence:
+// each byte by the table) and a lone accent at the end. No piece forms a
+// UTF-8 sequence with the next. Lengths run past where the conversion
+// changes its walk for long texts, so both walks and their seam are held to
+// the same oracle, byte for byte up to the terminator, within the room of
+// three bytes per source byte plus one.
+class LongText
+{
+      public:
+	explicit LongText(uint32_t seed) : rng_(seed)
+	{
+	}
+
+	struct Text {
+		std::string source, expected, log;
+		int table, converted;
+	};
+
+	Text make()
+	{
+		Text t{};
+		const int tables[] = {0, 0,  0,  1,  2,  3,  4,  5,  6,  7,  8,
+		                      9, 10, 11, 12, 13, 14, 15, 16, 17, 255};
+		t.table = tables[pick(sizeof tables / sizeof *tables)];
+		row_ = t.table <= 16 ? t.table : 0;
+		compose_ = t.table == 0;
+		int defaultTable = t.table;
+		// A selector that names the table, now and then (0x10 0x00 0x00
+		// would be a text that ends inside its selector).
+		if (t.table != 0 && pick(4) == 0) {
+			if (t.table >= 5 && t.table <= 15 && pick(2)) {
+				t.source += char(t.table - 4);
+			} else {
+				t.source += '\x10';
+				t.source += char(pick(2) ? 0 : 1 + pick(255));
+				t.source += char(t.table);
+			}
+			defaultTable = int(pick(256));
+		}
+		t.table = defaultTable;
+		const size_t length = pick(pick(8) == 0 ? 40 : 420);
+		lastLead_ = false;
+		while (t.source.size() < length)
+			piece(&t);
+		if (compose_ && pick(50) == 0) {
+			byte accent = byte(0xC1 + pick(15));
+			t.source += char(accent);
+			t.log += logLine(accent, 0);
+			t.converted = 1;
+		}
+		return t;
+	}
+
+      private:
+	std::mt19937 rng_;
+	int row_ = 0;
+	bool compose_ = false;
+	bool lastLead_ = false;
+
+	uint32_t pick(uint32_t n)
+	{
+		return uint32_t(rng_() % n);
+	}
+
+	static std::string logLine(byte a, byte b)
+	{
+		char line[80];
+		std::snprintf(line, sizeof line,
+		              "StrToUTF8: ISO6937 diacritical char %2.2x %2.2x has been ignored\n",
+		              a, b);
+		return line;
+	}
+
+	// A byte of 0x80 or above that stands for itself in the table, and
+	// what the table makes of it.
+	void eightBit(Text *t, byte b)
+	{
+		t->source += char(b);
+		const char *utf8 = kByteUTF8[row_][b - 0x80];
+		t->expected += *utf8 ? std::string(utf8) : std::string(1, '\0');
+		t->converted = 1;
+		lastLead_ = b >= 0xC0;
+	}
+
+	byte eightBitByte()
+	{
+		for (;;) {
+			byte b = byte(0x80 + pick(128));
+			if (lastLead_ && b < 0xC0)
+				continue;
+			if (compose_ && b >= 0xC0 && b <= 0xCF)
+				continue;
+			return b;
+		}
+	}
+
+	void piece(Text *t)
+	{
+		switch (pick(compose_ ? 12 : 10)) {
+		case 0:
+		case 1:
+		case 2:
+		case 3: { // a run of ASCII, short or long
+			size_t n = 1 + pick(pick(4) == 0 ? 80 : 8);
+			for (size_t i = 0; i < n; i++) {
+				char c = char(0x20 + pick(0x5F));
+				t->source += c;
+				t->expected += c;
+			}
+			lastLead_ = false;
+			break;
+		}
+		case 4:
+		case 5:
+		case 6:
+			eightBit(t, eightBitByte());
+			break;
+		case 7: { // one UTF-8 character, kept as it is
+			static const uint32_t tops[] = {0x7FF, 0xFFFF, 0x10FFFF};
+			uint32_t top = tops[pick(3)], cp;
+			do
+				cp = 0x80 + pick(top - 0x7F);
+			while (cp >= 0xD800 && cp <= 0xDFFF);
+			char buf[4];
+			byte n = UTF32ToUTF8(cp, buf, nullptr);
+			t->source.append(buf, n);
+			t->expected.append(buf, n);
+			lastLead_ = false;
+			break;
+		}
+		case 8: { // a lead byte with too few continuation bytes: no sequence
+			if (lastLead_ || (compose_ && pick(2))) {
+				eightBit(t, eightBitByte());
+				break;
+			}
+			byte lead = pick(2) ? byte(0xE0 + pick(16)) : byte(0xF0 + pick(8));
+			eightBit(t, lead);
+			size_t conts = lead >= 0xF0 ? 1 + pick(2) : 1;
+			for (size_t i = 0; i < conts; i++) {
+				lastLead_ = false;
+				eightBit(t, byte(0x80 + pick(0x40)));
+			}
+			// What follows must not continue the sequence.
+			t->source += ' ';
+			t->expected += ' ';
+			lastLead_ = false;
+			break;
+		}
+		case 9: // C1 control bytes and the letters of the table, densely
+			for (int i = 0; i < 6; i++)
+				eightBit(t, eightBitByte());
+			break;
+		case 10:
+		case 11: { // an accent pair: known, or now and then not
+			if (pick(400) == 0) {
+				byte accent = byte(0xC5 + pick(3)), base = byte('a' + pick(26));
+				t->source += char(accent);
+				t->source += char(base);
+				t->log += logLine(accent, base);
+			} else {
+				const AccentPair &p = kAccentPairs[pick(53)];
+				t->source += char(p.accent);
+				t->source += char(p.base);
+				t->expected += p.utf8;
+			}
+			t->converted = 1;
+			lastLead_ = false;
+			break;
+		}
+		}
+	}
+};
+
+TEST_F(StrToUTF8Test, LongRandomTextsMatchTheOracle)
+{
+	LongText gen(37);
+	std::string expectedLog;
+	int failures = 0;
+	for (int i = 0; i < 200000 && failures < 5; i++) {
+		LongText::Text t = gen.make();
+		const size_t room = 3 * t.source.size() + 1;
+		std::vector<char> out(room + 16, '\x5A');
+		int result = StrToUTF8(t.source.c_str(), out.data(), byte(t.table));
+		std::string got(out.data(), std::min(room, t.expected.size() + 1));
+		std::string want = t.expected + '\0';
+		bool guards = std::all_of(out.begin() + long(room), out.end(),
+		                          [](char c) { return c == '\x5A'; });
+		if (got != want || result != t.converted || !guards) {
+			ADD_FAILURE()
+			        << "table " << t.table << ", source " << hex(t.source) << "\n got "
+			        << hex(got) << "\nwant " << hex(want) << "\nresult " << result
+			        << (guards ? "" : ", written past the room");
+			failures++;
+		}
+		expectedLog += t.log;
+	}
+	std::string messages = std::regex_replace(
+	        logText(), std::regex("(^|\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "), "$1");
+	messages = std::regex_replace(messages, std::regex("\r"), "");
+	EXPECT_EQ(messages, expectedLog);
 }
 
 // The other helpers step over the same selectors, the real 0x10 0x00 N with
