@@ -2,6 +2,7 @@
 #include "chronavel.h"
 
 int32_t State = 0;
+int ruleUnread = 0;
 
 /* One line of the rule menu. Editable lines step their rule field between lo
  * and hi and show it either through a name table or as a two-digit text. */
@@ -42,7 +43,7 @@ extern "C" int TAP_Main(void)
 	/* The zone line's words (texts 39 to 41) are the receiver's language's
 	 * only once the language file is loaded. */
 	formatFirmwareDST();
-	loadINISettings();
+	ruleUnread = !loadINISettings();
 	updateTransitionStrings();
 	KeyTranslate(1, TAP_EventHandler);
 	return 1;
@@ -119,6 +120,25 @@ static void editLine(int step)
 	OSDMenuUpdate(0);
 }
 
+/* Reload: the menu is built anew from the file on the next event. */
+static void readRuleAgain(void)
+{
+	ruleUnread = !loadINISettings();
+	updateTransitionStrings();
+	OSDMenuDestroy();
+	State = 0;
+}
+
+/* A DST.ini that is there but could not be read is never shown as if it
+ * held the built-in rule: the menu asks to read it again. */
+static void showMenu(void)
+{
+	buildMenu();
+	State = 1;
+	if (ruleUnread && askQuestion(63, "DST.ini could not be read. Try again?"))
+		State = 5;
+}
+
 static dword menuEvent(word event, dword key)
 {
 	if (event != EVT_KEY)
@@ -134,10 +154,7 @@ static dword menuEvent(word event, dword key)
 			State = 3;
 		break;
 	case RKEY_Recall:
-		loadINISettings();
-		updateTransitionStrings();
-		OSDMenuDestroy();
-		State = 0;
+		readRuleAgain();
 		break;
 	case RKEY_Right:
 		editLine(1);
@@ -157,6 +174,10 @@ static dword questionEvent(dword param1)
 		return param1;
 	if (OSDMenuMessageBoxLastButton() != 0) {
 		State = 1;
+		return param1;
+	}
+	if (State == 5) {
+		readRuleAgain();
 		return param1;
 	}
 	if (State == 3 && !saveINISettings()) {
@@ -183,13 +204,13 @@ extern "C" dword TAP_EventHandler(word event, dword param1, dword param2)
 	OSDMenuEvent(&event, &param1, &param2);
 	switch (State) {
 	case 0:
-		buildMenu();
-		State = 1;
+		showMenu();
 		return param1;
 	case 1:
 		return menuEvent(event, param1);
 	case 2:
 	case 3:
+	case 5:
 		return questionEvent(param1);
 	case 4:
 		leave();

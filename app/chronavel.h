@@ -8,7 +8,7 @@
 extern "C" {
 #endif
 
-#define PROGRAM_NAME "Chronavel v0.04"
+#define PROGRAM_NAME "Chronavel v0.05"
 #define PROGRAM_DESCRIPTION "Configure DST.INI"
 #define APP_NAME "Chronavel"
 #define LNG_FILE "Chronavel.lng"
@@ -18,8 +18,8 @@ extern "C" {
 #define DATE_TEXT 64
 /* Texts 48 to 50 are the marks after the day, month and year of a date,
  * 51 to 62 the months as the Month field shows them: a language file may
- * leave them out. */
-#define LANG_TEXT_COUNT 63
+ * leave them out. Text 63 is the question when DST.ini could not be read. */
+#define LANG_TEXT_COUNT 64
 
 /* Header records read by the firmware before loading. */
 extern const char __tap_Header__[32];
@@ -34,7 +34,8 @@ int __TAP_Init_(TapEntryRecord *record);
 int TAP_Main(void);
 dword TAP_EventHandler(word event, dword param1, dword param2);
 
-/* Event state: 0 no menu, 1 menu, 2 exit question, 3 save question, 4 leaving. */
+/* Event state: 0 no menu, 1 menu, 2 exit question, 3 save question, 4 leaving, 5 the question
+ * whether to read DST.ini again after it could not be read. */
 extern int32_t State;
 
 /* The rule the user edits. */
@@ -59,7 +60,10 @@ void loadLanguageStrings(void);
 int getFirmwareDST(void);
 void formatFirmwareDST(void);
 void updateTransitionStrings(void);
-void loadINISettings(void);
+/* 0 when DST.ini is there but could not be read (the built-in rule is set then). */
+int loadINISettings(void);
+/* 1 while the rule shown is the built-in one because DST.ini could not be read. */
+extern int ruleUnread;
 int saveINISettings(void);
 
 #ifdef __cplusplus

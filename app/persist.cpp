@@ -2,6 +2,9 @@
 #include <string.h>
 
 #include "chronavel.h"
+/* The engine's open text, to tell where a key was matched (the layer's own
+ * header: no plug-in of others needs it). */
+#include "wyvex_private.h"
 
 /* The receiver's C library exports the plain sscanf; the C++ headers of the
  * build machine would bind calls to a versioned name the receiver lacks. */
@@ -144,10 +147,87 @@ static void reportRule(const char *key, const char *text, byte ord, byte day, by
 		                    key, text, used);
 }
 
-void loadINISettings(void)
+/* The line of the open text that holds at, for the log (cut to fit). */
+static void lineAround(const char *at, char *line, int size)
+{
+	const char *begin = at, *end = at;
+	int n;
+
+	while (begin > INIBuffer && begin[-1] != '\r' && begin[-1] != '\n')
+		begin--;
+	while (*end && *end != '\r' && *end != '\n')
+		end++;
+	n = (int)(end - begin) < size - 1 ? (int)(end - begin) : size - 1;
+	memcpy(line, begin, (size_t)n);
+	line[n] = '\0';
+}
+
+/* The engine matches a key anywhere in the text, as other readers of the
+ * file do, so a key inside a comment or a value can be the one read and the
+ * one a save changes: the log names each such match with its line. */
+static void reportMatch(const char *key)
+{
+	char search[INI_KEY_MAX + 2], line[RULE_TEXT * 2];
+	char *start, *end;
+
+	INIMakeSearchText(search, key);
+	INIFindStartEnd(search, &start, &end, BufferSize);
+	if (!start || start == INIBuffer || start[-1] == '\r' || start[-1] == '\n')
+		return;
+	lineAround(start, line, sizeof(line));
+	LogEntryWyvexPrintf(0, "DST.ini: %s is read from inside the line \"%s\"", key, line);
+}
+
+static int sameLetters(const char *text, const char *key, size_t n)
+{
+	size_t i;
+	char a, b;
+
+	for (i = 0; i < n; i++) {
+		a = text[i] >= 'A' && text[i] <= 'Z' ? (char)(text[i] + 32) : text[i];
+		b = key[i] >= 'A' && key[i] <= 'Z' ? (char)(key[i] + 32) : key[i];
+		if (a != b)
+			return 0;
+	}
+	return 1;
+}
+
+/* A line that names a key with blanks before its "=" is not that key: the
+ * value is not read, and a save adds a line of its own. The log says so. */
+static void reportBlanks(const char *key)
+{
+	char line[RULE_TEXT * 2];
+	const char *p, *q;
+	size_t n = strlen(key);
+
+	for (p = INIBuffer; *p; p++) {
+		if (p != INIBuffer && p[-1] != '\r' && p[-1] != '\n')
+			continue;
+		for (q = p; *q == ' ' || *q == '\t'; q++)
+			;
+		if (!sameLetters(q, key, n) || (q[n] != ' ' && q[n] != '\t'))
+			continue;
+		for (q += n; *q == ' ' || *q == '\t'; q++)
+			;
+		if (*q != '=')
+			continue;
+		lineAround(p, line, sizeof(line));
+		LogEntryWyvexPrintf(0,
+		                    "DST.ini: \"%s\" is not read as %s: no blank may stand before "
+		                    "its \"=\"",
+		                    line, key);
+	}
+}
+
+static const char *const RuleKeys[3] = {"DefaultRule", "DSTStartRule", "DSTEndRule"};
+
+/* 1 when the rule came from the file (or there is none); 0 when DST.ini is
+ * there but could not be read: the built-in rule is shown then, and the
+ * menu asks to try again. */
+int loadINISettings(void)
 {
 	char mode[RULE_TEXT], start[RULE_TEXT], end[RULE_TEXT];
-	int found, modeKnown = 1;
+	int r, found, i, modeKnown = 1;
 	int32_t dirMark;
 
 	setDefaults();
@@ -155,13 +235,18 @@ void loadINISettings(void)
 	HDD_ChangeDir(SETTINGS_FOLDER);
 	/* No application name: a copy in the application's own folder is not
 	 * the rule file. */
-	found = INIOpenFile(DST_FILE, "") >= INILOCATION_AtCurrentDir;
+	r = INIOpenFile(DST_FILE, "");
+	found = r >= INILOCATION_AtCurrentDir;
 	if (found) {
 		readRule("DSTStartRule", START_DEFAULT, start, &currentStartOrd, &currentStartDay,
 		         &currentStartMonth, &currentStartHour, &currentStartMin);
 		readRule("DSTEndRule", END_DEFAULT, end, &currentEndOrd, &currentEndDay,
 		         &currentEndMonth, &currentEndHour, &currentEndMin);
 		modeKnown = readMode(mode);
+		for (i = 0; i < 3; i++) {
+			reportMatch(RuleKeys[i]);
+			reportBlanks(RuleKeys[i]);
+		}
 	}
 	INICloseFile();
 	HDD_TAP_PopDirMark(dirMark);
@@ -180,6 +265,7 @@ void loadINISettings(void)
 		reportRule("DSTEndRule", end, currentEndOrd, currentEndDay, currentEndMonth,
 		           currentEndHour, currentEndMin);
 	}
+	return r != INILOCATION_None;
 }
 
 static const char *modeWord(void)
@@ -199,22 +285,24 @@ static int writeRule(const char *key, byte ord, byte day, byte month, byte hour,
 	return INISetString(key, text);
 }
 
-/* The file's other lines and comments go back into the saved file; when the
- * existing file could not be read, writing would drop them, so the old file
- * is kept as it is. A set the engine had to drop (no memory for the changed
- * text) would write only part of the rule: the old file stays then too. The
- * save writes where the next load looks first: the search may leave the
- * folder where it found the base text when the firmware cannot tell the
- * starting folder, so the settings folder is entered again. 1 when saved. */
+/* The file's other lines and comments go back into the saved file, so the
+ * file is read again first: when it cannot be read (the open logs why),
+ * writing would drop them or put a rule over one never read, so the old
+ * file is kept as it is. A set the engine had to drop (no memory for the
+ * changed text) would write only part of the rule: the old file stays then
+ * too. The save writes where the next load looks first: the search may
+ * leave the folder where it found the base text when the firmware cannot
+ * tell the starting folder, so the settings folder is entered again. 1 when
+ * saved. */
 int saveINISettings(void)
 {
-	int inSettings, ok;
+	int inSettings, opened, ok;
 	int32_t dirMark;
 
 	dirMark = HDD_TAP_PushDirMark();
 	inSettings = HDD_ChangeDir(SETTINGS_FOLDER);
-	ok = INIOpenFile(DST_FILE, APP_NAME) != INILOCATION_None &&
-	     INISetString("DefaultRule", modeWord()) &&
+	opened = INIOpenFile(DST_FILE, APP_NAME) != INILOCATION_None;
+	ok = opened && INISetString("DefaultRule", modeWord()) &&
 	     writeRule("DSTStartRule", currentStartOrd, currentStartDay, currentStartMonth,
 	               currentStartHour, currentStartMin) &&
 	     writeRule("DSTEndRule", currentEndOrd, currentEndDay, currentEndMonth, currentEndHour,
@@ -223,9 +311,8 @@ int saveINISettings(void)
 		if (inSettings)
 			HDD_ChangeDir(SETTINGS_FOLDER);
 		ok = INISaveFile(DST_FILE, INILOCATION_AtCurrentDir, NULL);
-	} else {
-		LogEntryWyvexPrintf(0, "Chronavel: %s cannot be read or changed; not saved",
-		                    DST_FILE);
+	} else if (opened) {
+		LogEntryWyvexPrintf(0, "Chronavel: %s cannot be changed; not saved", DST_FILE);
 	}
 	INICloseFile();
 	HDD_TAP_PopDirMark(dirMark);

@@ -64,7 +64,8 @@ typedef struct FlashTimeRecord {
 } FlashTimeRecord;
 
 /** Fills record from the firmware's time-setting block (UTC offset, DST state); 1 when filled, 0
- * when the block or the model is unknown. */
+ * when the block or the model is unknown. Reads the model table as GetSystemType does (free it
+ * with UnloadFirmwareDat before TAP_Exit). */
 int FlashTimeGetInfo(FlashTimeRecord *record);
 
 /* ---- timekeeping: firmware symbol lookup ------------------------------- */
@@ -98,7 +99,7 @@ word GetSysID(void);
  * success, 0 otherwise; each pointer may be null. */
 int LoadFirmwareDat(byte **header, byte **firstRecord, byte **afterLastRecord);
 /** The system type (ST_TMSS, ST_TMST, ST_TMSC) of the receiver's model from the model table; 0 when
- * no record matches. */
+ * no record matches. The table stays loaded: call UnloadFirmwareDat before TAP_Exit. */
 int GetSystemType(void);
 /** Releases the in-memory model table (loading keeps it for the program's life). */
 void UnloadFirmwareDat(void);
@@ -109,8 +110,11 @@ void UnloadFirmwareDat(void);
  * KeyTranslate; 1 until then. */
 extern int RemoteType;
 
-/** With enable 1, puts the layer's key hook in front of handler in the firmware's TAP table
- * (remote type 2 keys reach handler as type 1 codes); with 0 takes it out. 1 when changed. */
+/** With enable 1, puts the layer's key hook in front of handler in the firmware's TAP table, so
+ * that every key of either remote type reaches handler as the key it is (remote type 2 sends other
+ * codes for the coloured, page, volume and channel keys); with 0 takes it out. 1 when changed.
+ * It reads the remote type from the model table, which stays loaded: call UnloadFirmwareDat before
+ * TAP_Exit. */
 int KeyTranslate(int enable, TapEventHandlerFn handler);
 
 /* ---- settings: directory stack ----------------------------------------- */

@@ -85,64 +85,102 @@ void INIFindStartEnd(const char *searchFor, char **start, char **end, dword maxL
 /* The journal: how a save survives a power cut, a failing call or a full
  * disk with the host's plain file operations (no rename, no flush, and no
  * result from Create, Delete, Seek or Close). This is the one account of
- * every point where a save can stop; the code points here.
+ * every point where a save can stop; the code points here, and the one
+ * place that decides what an open or a save does with what it finds is the
+ * table of INIJournalAction.
  *
  * A save writes the new text first to a journal beside the file, NAME.new:
  * a header of INI_JOURNAL_HEADER bytes, then the text. The header holds
- * INI_JOURNAL_MAGIC, the text's length and the CRC-32 of those 12 bytes and
- * the text, both 32-bit little-endian. The journal is read back; then the
- * file is removed, written anew and read back; then the journal is removed.
- * Where a save stops, the folder holds:
+ * INI_JOURNAL_WHOLE, the text's length, the time of the save (packed as Now
+ * gives it) and the CRC-32 of those 16 bytes and the text, all 32-bit
+ * little-endian. The journal is read back; then its first bytes become
+ * INI_JOURNAL_MARKED (the CRC is taken with INI_JOURNAL_WHOLE in their
+ * place), read back too; only then is the file removed, written anew and
+ * read back; then the journal is removed. Where a save stops, the folder
+ * holds:
  *   - before the journal is whole: the old file and a torn journal (empty,
  *     or starting with the mark), which the next open removes;
- *   - from the whole journal until the old file is removed: the old file
- *     and the journal, which the next open removes (the save is undone);
- *   - while the new file is written: no file, or the start of the new text
- *     (a write that fails removes what it wrote), and the whole journal;
- *   - at the journal's removal: the new file and the journal.
+ *   - from the whole journal until it is marked: the old file (or none, on
+ *     a first save) and the whole journal: the save had not touched the
+ *     file, so the next open keeps whatever file is there and removes the
+ *     journal (the save is undone);
+ *   - from the mark until the new file is proved: the old file, no file, or
+ *     the start of the new text (a write that fails removes what it
+ *     wrote), and the marked journal;
+ *   - at the journal's removal: the new file and the marked journal.
  * The next open (INIFinishSave, before anything reads the file) writes a
- * whole journal into the file only where the file is missing or is the
- * start of the journal's text: only the save can leave it so. A file that
- * is the text stays, any other (the old one, one edited or copied over
- * since) stays too, and the journal goes. So far the files can tell: a
- * deleted file, and an emptied one, look like a save stopped after the old
- * file's removal, so after a save cut at its journal's removal either
- * brings the saved file back. A journal whose removal fails once the file
- * is proved is marked spent (INI_JOURNAL_SPENT) and finishes nothing. While
- * a whole journal cannot be written into its file (a full disk), its text
- * is the file's content for INIOpenFile, which logs that once, and a save
- * fails. The first bytes show a journal is ours: a file in the journal's
- * place that does not start with the mark is never removed or written
- * over, and a save that finds one fails with a log line. A close that fails
- * leaves what was written through it to be lost at the next power cut: the
- * host cannot say, so a save cannot keep that data (see SDK.md). */
+ * marked journal into the file only where the file is missing or is the
+ * start of the journal's text, logging which file and the time of the save;
+ * any other file stays and the journal goes. The files cannot tell one case
+ * apart: after a cut from the mark on, an owner who deletes the file, or
+ * edits it so that it is the start of the saved text (a last line deleted,
+ * the file cut short), before the next start, gets the saved text back. A
+ * journal whose removal fails once the file is proved is marked spent
+ * (INI_JOURNAL_SPENT) and finishes nothing. While a marked journal cannot
+ * be written into its file (a full disk), its text is the file's content
+ * for INIOpenFile, which logs that once, and a save fails. The first bytes
+ * show a journal is ours: a file in the journal's place that does not start
+ * with the mark (and is not a journal of the earlier form) is never removed
+ * or written over, and a save that finds one fails with a log line. What
+ * cannot be read now (a failing call, no memory) is neither removed nor
+ * written over, and nothing is read from it. A close that fails leaves what
+ * was written through it to be lost at the next power cut: the host cannot
+ * say, so a save cannot keep that data (see SDK.md).
+ *
+ * Journals of earlier builds are finished the same way, as marked ones
+ * (those builds removed the file without a mark first): INI_JOURNAL_BUILT
+ * with a 16-byte header (no time), and the text followed by a trailer of
+ * INI_JOURNAL_TRAILER bytes: "\0WyvexJ\0", the text's length and its CRC-32. */
 #define INI_JOURNAL_SUFFIX ".new"
 #define INI_JOURNAL_MARK "\0WyvexJ"
 #define INI_JOURNAL_MARK_LENGTH 7
-#define INI_JOURNAL_MAGIC INI_JOURNAL_MARK "1"
+#define INI_JOURNAL_WHOLE INI_JOURNAL_MARK "2"
+#define INI_JOURNAL_MARKED INI_JOURNAL_MARK "3"
 #define INI_JOURNAL_SPENT INI_JOURNAL_MARK "0"
+#define INI_JOURNAL_BUILT INI_JOURNAL_MARK "1"
 #define INI_JOURNAL_MAGIC_LENGTH 8
 #define INI_JOURNAL_LENGTH_AT 8
-#define INI_JOURNAL_CRC_AT 12
-#define INI_JOURNAL_HEADER 16
+#define INI_JOURNAL_TIME_AT 12
+#define INI_JOURNAL_CRC_AT 16
+#define INI_JOURNAL_HEADER 20
+#define INI_JOURNAL_BUILT_HEADER 16
+#define INI_JOURNAL_TRAILER 16
 
 /* What INIWriteFile did. */
 enum { INIWRITE_Done = 1, INIWRITE_Failed = 0, INIWRITE_NotRemoved = -1, INIWRITE_InTheWay = -2 };
-/* What INIScanFile found. */
-enum { INISCAN_Missing = 0, INISCAN_Read = 1, INISCAN_Unreadable = 2 };
-/* What a journal beside a file is (INIJudgeJournal). */
+/* What is in a journal's place (INIJudgeJournal): the rows of the decision. */
 enum {
-	INIJOURNAL_None = 0,       /* no file of the journal's name */
-	INIJOURNAL_Complete = 1,   /* whole: its text was read */
-	INIJOURNAL_Unreadable = 2, /* cannot be read now (a failing call, no memory): keep it */
-	INIJOURNAL_Dropped = 3,    /* torn or spent: holds nothing to finish */
-	INIJOURNAL_NotOurs = 4     /* no journal of ours, or cannot be opened: never touched */
+	INIJOURNAL_None = 0,   /* no file of the journal's name */
+	INIJOURNAL_Spent = 1,  /* empty, torn or spent: holds nothing to finish */
+	INIJOURNAL_Whole = 2,  /* whole, not yet marked: the file was not touched */
+	INIJOURNAL_Marked = 3, /* whole and marked (or of an earlier build): the file may be gone */
+	INIJOURNAL_Unreadable = 4, /* cannot be read now (a failing call, no memory) */
+	INIJOURNAL_NotOurs = 5,    /* a file or folder that is no journal of ours */
+	INIJOURNAL_STATES = 6
+};
+/* What is in the file's place, set against a journal's text (INIJudgeFile): the
+ * columns. */
+enum {
+	INIFILE_Missing = 0,    /* no file of the name */
+	INIFILE_Start = 1,      /* the start of the text, shorter than it (an empty file too) */
+	INIFILE_Text = 2,       /* the text, byte for byte */
+	INIFILE_Other = 3,      /* anything else */
+	INIFILE_Unreadable = 4, /* there, but cannot be read now, or no file (a folder) */
+	INIFILE_STATES = 5
+};
+/* What an open or a save does (INIJournalAction). */
+enum {
+	INIACTION_Read = 0,   /* the file is read (or saved over) as it is */
+	INIACTION_Finish = 1, /* the journal's text is written into the file, then the journal goes;
+	                         while that write fails, the journal's text is read instead */
+	INIACTION_Drop = 2,   /* the journal goes; the file is read as it is */
+	INIACTION_Refuse = 3  /* nothing is read, removed or written */
 };
 /* What INIFinishSave found and did. */
 enum {
 	INIFINISH_Nothing = 1,     /* nothing pending: read the file as it is */
 	INIFINISH_Finished = 2,    /* a cut-short save was finished or a dead journal removed */
-	INIFINISH_Pending = 0,     /* a whole journal could not be written into the file now */
+	INIFINISH_Pending = 0,     /* a marked journal could not be written into the file now */
 	INIFINISH_Unreadable = -1, /* a journal or its file cannot be read now: read neither */
 	INIFINISH_InTheWay = -2    /* the journal's name holds a file that is not ours, or one
 	                              of ours that cannot be removed: no save can start */
@@ -154,25 +192,40 @@ int INISideName(char *name, const char *fileName, const char *suffix);
 dword INIChecksum(dword crc, const char *data, dword length);
 /** The 32-bit little-endian value at at. */
 dword INIGet32(const char *at);
-/** Reads a file of the current folder (INISCAN_): its length, and whether all of it is the start
- * of text. */
-int INIScanFile(const char *name, const char *text, dword textLength, dword *length, int *prefix);
+/** Whether name is there in the current folder: a failing call never makes a file look missing
+ * (an Exist of 0 is believed only when an open fails too). */
+int INIIsThere(const char *name);
+/** The length of an open file; 0 when it cannot be known now. A length of 0 is believed only when
+ * no byte can be read and a second open of name agrees, so that failing calls never make a file
+ * look empty. */
+int INIFileLength(TapFile *file, const char *name, dword *length);
+/** Judges a file of the current folder against text (INIFILE_). */
+int INIJudgeFile(const char *name, const char *text, dword textLength);
+/** The action of the journal note for a journal state and a file state (INIACTION_). */
+int INIJournalAction(int journal, int file);
 /** Removes a journal of the current folder; 0 when it stays (it is then marked spent). */
 int INIDropJournal(const char *name);
-/** Writes the INI_JOURNAL_HEADER bytes of the journal of a text. */
-void INIJournalHeader(char *header, const char *text, dword length);
-/** Judges the journal name of the current folder (INIJOURNAL_); when complete, *text gets its
- * text (a host block with a NUL behind it, the caller frees it) and header its header. */
-int INIJudgeJournal(const char *name, char *header, char **text, dword *length);
+/** Writes the INI_JOURNAL_HEADER bytes of the journal of a text saved at time (packed). */
+void INIJournalHeader(char *header, const char *text, dword length, dword time);
+/** Judges total bytes held in memory as a journal (INIJOURNAL_ other than None and
+ * Unreadable); for a whole or marked one, *at and *length give its text and *time its save's
+ * packed time (0 when the journal does not say). */
+int INIJournalText(const char *bytes, dword total, dword *at, dword *length, dword *time);
+/** Judges the journal name of the current folder (INIJOURNAL_); when whole or marked, *text gets
+ * its text (a host block with a NUL behind it, the caller frees it) and *time its save's time. */
+int INIJudgeJournal(const char *name, char **text, dword *length, dword *time);
+/** Marks the whole journal name (of a text of length bytes) of the current folder as one whose
+ * file may go; 1 when the journal is proved whole and marked. */
+int INIMarkJournal(const char *name, dword length);
 /** Writes head and then text into a file of the current folder: INIWRITE_Done when it holds
  * exactly that, _Failed when writing or reading back failed, _NotRemoved when replace is set and
  * the old file could not be removed (it is untouched), _InTheWay when replace is 0 and the name
  * is taken. */
 int INIWriteFile(const char *name, const char *head, dword headLength, const char *text,
                  dword length, int replace);
-/** Finishes a save of fileName cut short in the current folder (INIFINISH_); with
- * INIFINISH_Pending and text not null, *text and *length get the journal's text (the caller
- * frees it). */
+/** Finishes a save of fileName cut short in the current folder as INIJournalAction says
+ * (INIFINISH_); with INIFINISH_Pending and text not null, *text and *length get the journal's
+ * text (the caller frees it). */
 int INIFinishSave(const char *fileName, char **text, dword *length);
 /** The location of fileName as INILocateFile finds it, where a place counts when isThere(name)
  * is non-zero. */
@@ -183,6 +236,11 @@ const char *INIPlaceFolder(int location, const char *appName);
 /* The fixed places, outermost first: each lies inside the one before. */
 #define INI_PLACES 3
 extern const int INIPlaces[INI_PLACES];
+/* The host call that made the last read of the engine fail (its name), or null. */
+extern const char *INIFailedCall;
+/* 1 while the open buffer's text stops at a NUL byte before the end of its file: a save would
+ * drop the bytes after it, so none is made. */
+extern int INIBufferPartial;
 
 /* ---- settings: language strings ---------------------------------------- */
 

@@ -6,4 +6,5 @@ void INICloseFile(void)
 		TAP_MemFree(INIBuffer);
 	INIBuffer = NULL;
 	BufferSize = 0;
+	INIBufferPartial = 0;
 }

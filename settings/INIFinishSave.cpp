@@ -1,50 +1,27 @@
 #include "wyvex_private.h"
 
-/* Only the save leaves the file missing or holding the start of its text;
- * any other file was there before the save got so far, or came since. */
-enum { FILE_Unreadable, FILE_Finishable, FILE_Saved, FILE_Other };
-
-static int JudgeFile(const char *fileName, const char *text, dword n)
-{
-	dword length;
-	int prefix;
-	int r = INIScanFile(fileName, text, n, &length, &prefix);
-
-	if (r == INISCAN_Unreadable)
-		return FILE_Unreadable;
-	if (r == INISCAN_Missing)
-		return FILE_Finishable;
-	if (!prefix)
-		return FILE_Other;
-	return length == n ? FILE_Saved : FILE_Finishable;
-}
-
 static int Drop(const char *journal)
 {
 	return INIDropJournal(journal) ? INIFINISH_Finished : INIFINISH_InTheWay;
 }
 
-/* Before anything reads the file: see the journal note in wyvex_private.h. */
-int INIFinishSave(const char *fileName, char **text, dword *length)
+/* Every finished save is logged with the time it was made: an owner who
+ * changed the file since finds why the saved text came back. */
+static void LogFinished(const char *fileName, const char *journal, dword time)
 {
-	char journal[TAPDIR_SLOT], header[INI_JOURNAL_HEADER];
-	char *saved;
-	dword n;
-	int r;
+	if (time)
+		LogEntryWyvexPrintf(0, "INIFinishSave: %s written from %s, a save of %s cut short",
+		                    fileName, journal, TimeFormat(time, 0, 4));
+	else
+		LogEntryWyvexPrintf(
+		        0, "INIFinishSave: %s written from %s, an earlier build's save cut short",
+		        fileName, journal);
+}
 
-	if (!fileName || !INISideName(journal, fileName, INI_JOURNAL_SUFFIX))
-		return INIFINISH_Nothing;
-	r = INIJudgeJournal(journal, header, &saved, &n);
-	if (r == INIJOURNAL_None)
-		return INIFINISH_Nothing;
-	if (r == INIJOURNAL_NotOurs)
-		return INIFINISH_InTheWay;
-	if (r == INIJOURNAL_Unreadable)
-		return INIFINISH_Unreadable;
-	if (r == INIJOURNAL_Dropped)
-		return Drop(journal);
-	r = JudgeFile(fileName, saved, n);
-	if (r == FILE_Finishable && INIWriteFile(fileName, NULL, 0, saved, n, 1) != INIWRITE_Done) {
+static int Finish(const char *fileName, const char *journal, char *saved, dword n, dword time,
+                  char **text, dword *length)
+{
+	if (INIWriteFile(fileName, NULL, 0, saved, n, 1) != INIWRITE_Done) {
 		if (text) {
 			*text = saved;
 			*length = n;
@@ -54,7 +31,30 @@ int INIFinishSave(const char *fileName, char **text, dword *length)
 		return INIFINISH_Pending;
 	}
 	TAP_MemFree(saved);
-	if (r == FILE_Unreadable)
-		return INIFINISH_Unreadable;
+	LogFinished(fileName, journal, time);
 	return Drop(journal);
+}
+
+/* Before anything reads or replaces the file: the journal and the file are
+ * judged, and the table of INIJournalAction says what is done. */
+int INIFinishSave(const char *fileName, char **text, dword *length)
+{
+	char journal[TAPDIR_SLOT];
+	char *saved;
+	dword n, time;
+	int j, action;
+
+	if (!fileName || !INISideName(journal, fileName, INI_JOURNAL_SUFFIX))
+		return INIFINISH_Nothing;
+	j = INIJudgeJournal(journal, &saved, &n, &time);
+	action = INIJournalAction(j, INIJudgeFile(fileName, saved ? saved : "", n));
+	if (action == INIACTION_Finish)
+		return Finish(fileName, journal, saved, n, time, text, length);
+	if (saved)
+		TAP_MemFree(saved);
+	if (action == INIACTION_Refuse)
+		return INIFINISH_Unreadable;
+	if (action == INIACTION_Drop)
+		return Drop(journal);
+	return INIFINISH_Nothing;
 }

@@ -10,10 +10,11 @@ static void Put32(char *at, dword value)
 		at[i] = (char)(value >> (8 * i));
 }
 
-void INIJournalHeader(char *header, const char *text, dword length)
+void INIJournalHeader(char *header, const char *text, dword length, dword time)
 {
-	memcpy(header, INI_JOURNAL_MAGIC, INI_JOURNAL_MAGIC_LENGTH);
+	memcpy(header, INI_JOURNAL_WHOLE, INI_JOURNAL_MAGIC_LENGTH);
 	Put32(header + INI_JOURNAL_LENGTH_AT, length);
+	Put32(header + INI_JOURNAL_TIME_AT, time);
 	Put32(header + INI_JOURNAL_CRC_AT,
 	      INIChecksum(INIChecksum(0, header, INI_JOURNAL_CRC_AT), text, length));
 }

@@ -2,78 +2,58 @@
 
 #include "wyvex_private.h"
 
-/* The first bytes tell ours from anyone else's: even a journal torn after
- * its first write starts with the mark. An empty file is what a save cut
- * right after creating its journal leaves; it holds nothing of anyone's. */
-static int JudgeStart(const char *head, dword n)
+/* The whole file is read, with no seek: a journal of the earliest form
+ * shows itself only at its end. What cannot be read now (a failing call, no
+ * memory) is unreadable, not torn: the journal may be whole. */
+static int JudgeOpen(TapFile *file, const char *name, char **text, dword *length, dword *time)
 {
-	dword mark = n < INI_JOURNAL_MARK_LENGTH ? n : INI_JOURNAL_MARK_LENGTH;
-
-	if (memcmp(head, INI_JOURNAL_MARK, mark) != 0)
-		return INIJOURNAL_NotOurs;
-	if (n < INI_JOURNAL_MAGIC_LENGTH ||
-	    head[INI_JOURNAL_MARK_LENGTH] == INI_JOURNAL_SPENT[INI_JOURNAL_MARK_LENGTH])
-		return INIJOURNAL_Dropped;
-	if (head[INI_JOURNAL_MARK_LENGTH] != INI_JOURNAL_MAGIC[INI_JOURNAL_MARK_LENGTH])
-		return INIJOURNAL_NotOurs;
-	return INIJOURNAL_Complete;
-}
-
-/* The header is read first, so that a journal that lies about its length is
- * refused without a block of that size. What cannot be read now (a failing
- * call, no memory) is unreadable, not torn: the journal may be whole. */
-static int JudgeOpen(TapFile *file, char *head, char **text, dword *length)
-{
-	char expect[INI_JOURNAL_HEADER];
-	dword total = TAP_Hdd_Flen(file), n;
-	dword first = total < INI_JOURNAL_HEADER ? total : INI_JOURNAL_HEADER;
+	dword total, at;
 	char *block;
 	int r;
 
-	if (total == 0)
-		return TAP_Hdd_Fread(head, 1, 1, file) == 1 ? INIJOURNAL_Unreadable
-		                                            : INIJOURNAL_Dropped;
-	if (TAP_Hdd_Fread(head, first, 1, file) != 1)
+	if (!INIFileLength(file, name, &total))
 		return INIJOURNAL_Unreadable;
-	r = JudgeStart(head, first);
-	if (r != INIJOURNAL_Complete)
-		return r;
-	n = INIGet32(head + INI_JOURNAL_LENGTH_AT);
-	if (first < INI_JOURNAL_HEADER || n > INI_MAX_FILE || total - INI_JOURNAL_HEADER != n)
-		return INIJOURNAL_Dropped;
-	block = (char *)TAP_MemAlloc(n + 1);
-	if (!block)
+	if (total > INI_MAX_FILE)
+		return INIJOURNAL_NotOurs;
+	block = (char *)TAP_MemAlloc(total + 1);
+	if (!block) {
+		INIFailedCall = "TAP_MemAlloc";
 		return INIJOURNAL_Unreadable;
-	if (n && TAP_Hdd_Fread(block, n, 1, file) != 1) {
+	}
+	if (total && TAP_Hdd_Fread(block, total, 1, file) != 1) {
+		INIFailedCall = "TAP_Hdd_Fread";
 		TAP_MemFree(block);
 		return INIJOURNAL_Unreadable;
 	}
-	block[n] = '\0';
-	/* The texts a save writes end at their NUL: one inside is a torn or
-	 * garbled journal, and reading it as text would lose what follows. */
-	INIJournalHeader(expect, block, n);
-	if (memchr(block, 0, n) || memcmp(head, expect, INI_JOURNAL_HEADER) != 0) {
+	r = INIJournalText(block, total, &at, length, time);
+	if (r == INIJOURNAL_Whole || r == INIJOURNAL_Marked) {
+		memmove(block, block + at, *length);
+		block[*length] = '\0';
+		*text = block;
+	} else {
 		TAP_MemFree(block);
-		return INIJOURNAL_Dropped;
 	}
-	*text = block;
-	*length = n;
-	return INIJOURNAL_Complete;
+	return r;
 }
 
-/* A name that cannot be opened is not looked into: it may be a folder, or a
- * file of the user's. */
-int INIJudgeJournal(const char *name, char *header, char **text, dword *length)
+/* A name that is there but cannot be opened (a failing call, a folder) is
+ * unreadable: it may be a whole journal. */
+int INIJudgeJournal(const char *name, char **text, dword *length, dword *time)
 {
 	TapFile *file;
 	int r;
 
 	*text = NULL;
 	*length = 0;
+	*time = 0;
 	file = TAP_Hdd_Fopen(name);
-	if (!file)
-		return TAP_Hdd_Exist(name) ? INIJOURNAL_NotOurs : INIJOURNAL_None;
-	r = JudgeOpen(file, header, text, length);
+	if (!file) {
+		if (!TAP_Hdd_Exist(name))
+			return INIJOURNAL_None;
+		INIFailedCall = "TAP_Hdd_Fopen";
+		return INIJOURNAL_Unreadable;
+	}
+	r = JudgeOpen(file, name, text, length, time);
 	TAP_Hdd_Fclose(file);
 	return r;
 }

@@ -4,6 +4,7 @@
 
 char *INIBuffer = NULL;
 dword BufferSize = 0;
+int INIBufferPartial = 0;
 
 /* The file whose journal could not be finished was logged last: a failure
  * that lasts (a full disk) is logged once, not at every open. */
@@ -24,8 +25,10 @@ static int MakeBlock(dword length)
 	dword size = (length / 512 + 2) * 512;
 
 	INIBuffer = (char *)TAP_MemAlloc(size);
-	if (!INIBuffer)
+	if (!INIBuffer) {
+		INIFailedCall = "TAP_MemAlloc";
 		return 0;
+	}
 	TAP_MemSet(INIBuffer, 0, size);
 	BufferSize = size;
 	return 1;
@@ -45,22 +48,49 @@ static void EndText(dword length)
 		strcpy(INIBuffer + n, "\r\n");
 }
 
-/* A read that fails must not pass for an empty file: the caller would then
- * write the file back without its other lines. So a length of 0 is believed
- * only when not even one byte can be read. */
-static int ReadWhole(TapFile *file)
+/* The text ends at a NUL, and a save of it would drop what follows: a file
+ * that is itself a journal of ours (one renamed by hand) gives its text;
+ * any other is read up to the NUL and never saved over. */
+static dword HoldAsText(const char *fileName, dword length)
 {
-	dword length = TAP_Hdd_Flen(file);
-	int readOk;
+	dword at, n, time;
+	const char *nul = (const char *)memchr(INIBuffer, 0, length);
+	int r;
 
-	if (length > INI_MAX_FILE || !MakeBlock(length))
+	if (!nul)
+		return length;
+	r = INIJournalText(INIBuffer, length, &at, &n, &time);
+	if (r == INIJOURNAL_Whole || r == INIJOURNAL_Marked) {
+		memmove(INIBuffer, INIBuffer + at, n);
+		LogEntryWyvexPrintf(0, "INIOpenFile: %s is a journal of a save; its text is read",
+		                    fileName);
+		return n;
+	}
+	INIBufferPartial = 1;
+	LogEntryWyvexPrintf(0, "INIOpenFile: %s has a NUL byte at offset %lu; not saved over",
+	                    fileName, (unsigned long)(nul - INIBuffer));
+	return length;
+}
+
+static int ReadWhole(TapFile *file, const char *fileName)
+{
+	dword length;
+
+	if (!INIFileLength(file, fileName, &length))
 		return 0;
-	if (length)
-		readOk = TAP_Hdd_Fread(INIBuffer, length, 1, file) == 1;
-	else
-		readOk = TAP_Hdd_Fread(INIBuffer, 1, 1, file) == 0;
-	EndText(length);
-	return readOk;
+	if (length > INI_MAX_FILE) {
+		INIFailedCall = "TAP_Hdd_Flen";
+		return 0;
+	}
+	if (!MakeBlock(length))
+		return 0;
+	if (length && TAP_Hdd_Fread(INIBuffer, length, 1, file) != 1) {
+		INIFailedCall = "TAP_Hdd_Fread";
+		EndText(0);
+		return 0;
+	}
+	EndText(HoldAsText(fileName, length));
+	return 1;
 }
 
 static int ReadFile(const char *fileName)
@@ -68,15 +98,17 @@ static int ReadFile(const char *fileName)
 	TapFile *file = TAP_Hdd_Fopen(fileName);
 	int readOk;
 
-	if (!file)
+	if (!file) {
+		INIFailedCall = "TAP_Hdd_Fopen";
 		return 0;
-	readOk = ReadWhole(file);
+	}
+	readOk = ReadWhole(file, fileName);
 	TAP_Hdd_Fclose(file);
 	return readOk;
 }
 
-/* While a whole journal cannot be written into its file, the file may be cut
- * short or gone: the journal's text is the file's content. */
+/* While a marked journal cannot be written into its file, the file may be
+ * cut short or gone: the journal's text is the file's content. */
 static int TakeJournalText(const char *fileName, char *text, dword length)
 {
 	int ok = MakeBlock(length);
@@ -95,26 +127,24 @@ static int TakeJournalText(const char *fileName, char *text, dword length)
 	return ok;
 }
 
-/* A place holds the file when the file is there or a journal that gives its
- * text (or may, once it can be read): a torn or spent journal, which goes on
- * the way, or a file of someone else's of the journal's name, does not. */
+/* A place holds the file when the file is there (even one that cannot be
+ * read now), or a journal that may give its text: a marked one, or one that
+ * cannot be read now. Looking removes nothing. */
 static int HoldsFile(const char *fileName)
 {
-	char journal[TAPDIR_SLOT], header[INI_JOURNAL_HEADER];
+	char journal[TAPDIR_SLOT];
 	char *text;
-	dword length;
+	dword length, time;
 	int r;
 
-	if (TAP_Hdd_Exist(fileName))
+	if (INIIsThere(fileName))
 		return 1;
 	if (!INISideName(journal, fileName, INI_JOURNAL_SUFFIX))
 		return 0;
-	r = INIJudgeJournal(journal, header, &text, &length);
+	r = INIJudgeJournal(journal, &text, &length, &time);
 	if (text)
 		TAP_MemFree(text);
-	if (r == INIJOURNAL_Dropped)
-		INIDropJournal(journal);
-	return r == INIJOURNAL_Complete || r == INIJOURNAL_Unreadable;
+	return r == INIJOURNAL_Marked || r == INIJOURNAL_Unreadable;
 }
 
 static int ReadLocated(const char *fileName)
@@ -141,14 +171,26 @@ int INIOpenFile(const char *fileName, const char *appName)
 	 * the language loader keeps its caller's file alive that way. */
 	INIBuffer = NULL;
 	BufferSize = 0;
+	INIBufferPartial = 0;
+	INIFailedCall = NULL;
 
 	dirMark = HDD_TAP_PushDirMark();
 	location = INILocateWith(fileName, appName, HoldsFile);
 	if (location == INILOCATION_None) {
 		HDD_TAP_PopDirMark(dirMark);
-		return MakeEmptyBuffer() ? INILOCATION_NewFile : INILOCATION_None;
+		if (MakeEmptyBuffer())
+			return INILOCATION_NewFile;
+		LogEntryWyvexPrintf(0, "INIOpenFile: %s is not there, and no memory for a new one",
+		                    fileName);
+		return INILOCATION_None;
 	}
-	location = ReadLocated(fileName) ? location : INILOCATION_None;
+	if (!ReadLocated(fileName)) {
+		/* A file that is there but cannot be read is never taken for a
+		 * missing one: the caller learns it failed, and the log says why. */
+		LogEntryWyvexPrintf(0, "INIOpenFile: %s cannot be read (%s failed)", fileName,
+		                    INIFailedCall ? INIFailedCall : "a host call");
+		location = INILOCATION_None;
+	}
 	HDD_TAP_PopDirMark(dirMark);
 	return location;
 }

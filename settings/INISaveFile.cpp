@@ -29,10 +29,19 @@ static int EnterLocation(int location, const char *appName)
 }
 
 /* How a save ended: done; refused, with the file untouched (by a name in the
- * journal's way, or an earlier save that cannot be finished now); failed
- * with the file untouched; or failed with the journal holding the new text
+ * journal's way, an earlier save that cannot be finished now, or a text
+ * that does not hold all of its file); failed with the file untouched, the
+ * journal written or not; or failed with the journal holding the new text
  * for the next open. */
-enum { SAVE_Done, SAVE_InTheWay, SAVE_Unfinished, SAVE_Failed, SAVE_Pending };
+enum {
+	SAVE_Done,
+	SAVE_InTheWay,
+	SAVE_Unfinished,
+	SAVE_Partial,
+	SAVE_NoJournal,
+	SAVE_Failed,
+	SAVE_Pending
+};
 
 /* Every way the save can stop, and what each leaves, is in the journal note
  * of wyvex_private.h. */
@@ -42,10 +51,15 @@ static int Replace(const char *fileName, const char *journal)
 	dword length = (dword)strlen(INIBuffer);
 	int r;
 
-	INIJournalHeader(header, INIBuffer, length);
+	INIJournalHeader(header, INIBuffer, length, Now(NULL));
 	r = INIWriteFile(journal, header, sizeof(header), INIBuffer, length, 0);
 	if (r != INIWRITE_Done)
-		return r == INIWRITE_InTheWay ? SAVE_InTheWay : SAVE_Failed;
+		return r == INIWRITE_InTheWay ? SAVE_InTheWay : SAVE_NoJournal;
+	/* Until the mark is proved, the old file is the owner's for any open. */
+	if (!INIMarkJournal(journal, length)) {
+		INIDropJournal(journal);
+		return SAVE_Failed;
+	}
 	/* From here the journal holds the new text whole: once the old file is
 	 * gone, the journal stays until the new one is proved. */
 	r = INIWriteFile(fileName, NULL, 0, INIBuffer, length, 1);
@@ -65,8 +79,11 @@ static int Replace(const char *fileName, const char *journal)
  * whole copy of the file. */
 static int Save(const char *fileName, const char *journal)
 {
-	int r = INIFinishSave(fileName, NULL, NULL);
+	int r;
 
+	if (INIBufferPartial)
+		return SAVE_Partial;
+	r = INIFinishSave(fileName, NULL, NULL);
 	if (r == INIFINISH_Pending || r == INIFINISH_Unreadable)
 		return SAVE_Unfinished;
 	if (r == INIFINISH_InTheWay)
@@ -88,6 +105,13 @@ static int ReplaceFile(const char *fileName)
 		LogEntryWyvexPrintf(
 		        0, "INISaveFile: an earlier save of %s cannot be finished; not saved",
 		        fileName);
+	else if (r == SAVE_Partial)
+		LogEntryWyvexPrintf(
+		        0, "INISaveFile: %s holds a NUL byte, and the text after it; not saved",
+		        fileName);
+	else if (r == SAVE_NoJournal)
+		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be written; %s not saved", journal,
+		                    fileName);
 	else if (r == SAVE_Pending)
 		LogEntryWyvexPrintf(0, "INISaveFile: %s cannot be written; %s keeps the new text",
 		                    fileName, journal);

@@ -57,9 +57,11 @@ static int WriteNew(const char *name, const char *head, dword headLength, const 
 int INIWriteFile(const char *name, const char *head, dword headLength, const char *text,
                  dword length, int replace)
 {
-	if (TAP_Hdd_Exist(name)) {
-		if (!replace)
-			return INIWRITE_InTheWay;
+	/* Creating a file empties it: a name that is to stay as it is must be
+	 * proved free, not taken for free after one failing Exist. */
+	if (!replace && INIIsThere(name))
+		return INIWRITE_InTheWay;
+	if (replace && TAP_Hdd_Exist(name)) {
 		TAP_Hdd_Delete(name);
 		if (TAP_Hdd_Exist(name))
 			return INIWRITE_NotRemoved;

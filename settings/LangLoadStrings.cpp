@@ -131,7 +131,7 @@ int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, con
 	const char *language, *fallback = NULL;
 	char *savedBuffer;
 	dword savedSize;
-	int location;
+	int savedPartial, location;
 	int32_t dirMark;
 
 	if (LangStrings || LangStringPtr)
@@ -144,15 +144,22 @@ int LangLoadStrings(const char *fileName, dword count, int fallbackLanguage, con
 
 	savedBuffer = INIBuffer;
 	savedSize = BufferSize;
+	savedPartial = INIBufferPartial;
 	dirMark = HDD_TAP_PushDirMark();
 	location = INIOpenFile(fileName, appName);
-	if (location >= INILOCATION_AtCurrentDir && LoadTexts(language, fallback, count))
+	if (location >= INILOCATION_AtCurrentDir && LoadTexts(language, fallback, count)) {
 		LangNrStrings = count;
-	else
+	} else {
+		/* The menu then shows the built-in texts: the log says why. */
+		if (location >= INILOCATION_AtCurrentDir)
+			LogEntryWyvexPrintf(0, "LangLoadStrings: no memory for the texts of %s",
+			                    fileName);
 		location = 0;
+	}
 	INICloseFile();
 	INIBuffer = savedBuffer;
 	BufferSize = savedSize;
+	INIBufferPartial = savedPartial;
 	HDD_TAP_PopDirMark(dirMark);
 	return location;
 }

@@ -1,9 +1,18 @@
 #include "wyvex_private.h"
 
-/* Remote type 2 sends these codes for the coloured and paging keys. */
+/* Remote type 2 sends these codes for the coloured and paging keys. The map
+ * is one-to-one: each key of that remote sends a code of its own and arrives
+ * as itself. Its Red and ChDown keys send the two codes no other key of it
+ * sends (Ab's and PageDown's on remote type 1); left unmapped, those keys
+ * would arrive as Ab and PageDown, and Red and ChDown could not be received
+ * at all. */
 static dword translateKey(dword key)
 {
 	switch (key) {
+	case RKEY_Ab:
+		return RKEY_Red;
+	case RKEY_PageDown:
+		return RKEY_ChDown;
 	case RKEY_Green:
 		return RKEY_VolDown;
 	case RKEY_Yellow:

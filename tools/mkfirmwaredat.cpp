@@ -4,6 +4,8 @@
 //
 //   mkfirmwaredat OUT            writes the table to OUT
 //   mkfirmwaredat --check FILE   exits 1 unless FILE holds exactly that table
+//   mkfirmwaredat --neutral OUT  the same models named for any plug-in (the
+//                                SDK's demo disk): no "Chronavel" in them
 //
 // The models are our own demo receivers; the simulator's default model 0x5A01
 // is the first one.
@@ -80,7 +82,22 @@ void putText(std::vector<uint8_t> &out, size_t at, size_t size, const char *text
 	std::memcpy(&out[at], text, n);
 }
 
-std::vector<uint8_t> buildTable()
+// The names without the program's: "Chronavel Demo S2 HD" is "Demo S2 HD".
+std::string neutralName(const char *name)
+{
+	std::string s = name;
+	const std::string prefix = "Chronavel ";
+	return s.rfind(prefix, 0) == 0 ? s.substr(prefix.size()) : s;
+}
+
+// "CHV-S 1.04.12" is "DEMO-S 1.04.12".
+std::string neutralFirmware(const char *firmware)
+{
+	std::string s = firmware;
+	return s.rfind("CHV-", 0) == 0 ? "DEMO-" + s.substr(4) : s;
+}
+
+std::vector<uint8_t> buildTable(bool neutral)
 {
 	const size_t count = sizeof(kModels) / sizeof(kModels[0]);
 	std::vector<uint8_t> out(kHeaderSize + kRecordSize * count, 0);
@@ -93,8 +110,10 @@ std::vector<uint8_t> buildTable()
 		const Model &m = kModels[i];
 		size_t r = kHeaderSize + kRecordSize * i;
 		put16(out, r + kSysIdAt, m.sysId);
-		putText(out, r + kNameAt, kNameSize, m.name);
-		putText(out, r + kFirmwareAt, kFirmwareSize, m.firmware);
+		putText(out, r + kNameAt, kNameSize,
+		        neutral ? neutralName(m.name).c_str() : m.name);
+		putText(out, r + kFirmwareAt, kFirmwareSize,
+		        neutral ? neutralFirmware(m.firmware).c_str() : m.firmware);
 		putText(out, r + kTunersAt, 8, m.tuners);
 		put32(out, r + kSystemTypeAt, m.systemType);
 		put32(out, r + kFlashSizeAt, m.flashKiB);
@@ -108,7 +127,8 @@ std::vector<uint8_t> buildTable()
 
 int usage()
 {
-	std::cerr << "usage: mkfirmwaredat OUT | mkfirmwaredat --check FILE\n";
+	std::cerr << "usage: mkfirmwaredat OUT | mkfirmwaredat --check FILE | "
+	             "mkfirmwaredat --neutral OUT\n";
 	return 2;
 }
 
@@ -116,7 +136,12 @@ int usage()
 
 int main(int argc, char **argv)
 {
-	std::vector<uint8_t> table = buildTable();
+	bool neutral = argc == 3 && std::string(argv[1]) == "--neutral";
+	std::vector<uint8_t> table = buildTable(neutral);
+	if (neutral) {
+		argv++;
+		argc--;
+	}
 	if (argc == 3 && std::string(argv[1]) == "--check") {
 		std::ifstream in(argv[2], std::ios::binary);
 		if (!in) {

@@ -103,8 +103,8 @@ static void buildMenu(void)
 	OSDMenuItemAdd(text(TXT_COUNT_LABEL), value, 1, 1, Count);
 	OSDMenuItemAdd(text(TXT_GREETING_LABEL), text(TXT_GREETING), 0, 0, 0);
 	OSDMenuItemAdd(text(TXT_FILE_LABEL), "/ProgramFiles/Settings/" INI_FILE, 0, 0, 0);
-	OSDMenuButtonAdd(2, 17, text(TXT_EXIT));
-	OSDMenuButtonAdd(2, 38, text(TXT_SAVE));
+	OSDMenuButtonAdd(2, WYVEX_ICON_EXIT, text(TXT_EXIT));
+	OSDMenuButtonAdd(2, WYVEX_ICON_RECORD, text(TXT_SAVE));
 	OSDMenuUpdate(0);
 }
 

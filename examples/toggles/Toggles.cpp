@@ -183,6 +183,9 @@ extern "C" int TAP_Main(void)
 {
 	LangLoadStrings(LNG_FILE, TXT_COUNT, 0, APP_NAME);
 	loadSwitches();
+	/* Green saves: on a receiver with the other remote (type 2) it sends
+	 * another code, which the layer's key hook turns back into Green. */
+	KeyTranslate(1, TAP_EventHandler);
 	return 1;
 }
 
@@ -201,6 +204,9 @@ extern "C" dword TAP_EventHandler(word event, dword param1, dword param2)
 		return questionEvent(param1);
 	case LEAVING:
 		LangUnloadStrings();
+		/* KeyTranslate read the model table, which stays loaded until
+		 * UnloadFirmwareDat. */
+		UnloadFirmwareDat();
 		TAP_Exit();
 		return param1;
 	}

@@ -87,7 +87,7 @@ dword deliver(word event, dword param1)
 
 void checkState(bool strict)
 {
-	FUZZ_CHECK(State >= 0 && State <= 4, "state %d", (int)State);
+	FUZZ_CHECK(State >= 0 && State <= 5, "state %d", (int)State);
 	for (const Field &f : kFields)
 		FUZZ_CHECK(*f.value >= f.lo && *f.value <= f.hi, "line %d holds %d", f.line,
 		           *f.value);
@@ -255,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			step(EVT_KEY, RKEY_Exit);
 		else if (State == 2)
 			step(EVT_KEY, MessageBox.currentButton == 0 ? RKEY_Ok : RKEY_Left);
-		else if (State == 3)
+		else if (State == 3 || State == 5)
 			step(EVT_KEY, RKEY_Exit);
 		else
 			step(EVT_IDLE, 0);

@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			deliver(EVT_KEY, RKEY_Exit);
 		else if (State == 2)
 			deliver(EVT_KEY, MessageBox.currentButton == 0 ? RKEY_Ok : RKEY_Left);
-		else if (State == 3)
+		else if (State == 3 || State == 5)
 			deliver(EVT_KEY, RKEY_Exit);
 		else
 			deliver(EVT_IDLE, 0);

@@ -23,13 +23,15 @@ uint32_t le32(const unsigned char *p)
 
 // The keys whose codes differ on remote type 2: the code the program expects
 // and the code that remote sends for that key, which the plug-in's key
-// translation turns back into the first.
+// translation turns back into the first. Each key sends a code of its own,
+// as a remote's keys do: Red and ChDown send the two codes no other key of
+// that remote sends.
 const struct {
 	uint32_t key, sent;
 } kRemote2[] = {
         {0x10048, 0x10024}, {0x10045, 0x10025}, {0x10046, 0x10026}, {0x10049, 0x1003E},
         {0x10047, 0x1003F}, {0x10044, 0x10045}, {0x1003F, 0x10047}, {0x10024, 0x10048},
-        {0x10025, 0x10049}, {0x10026, 0x1004A},
+        {0x10025, 0x10049}, {0x10026, 0x1004A}, {0x1003E, 0x10044}, {0x1004A, 0x10046},
 };
 
 bool parseModels(const std::string &bytes, const std::string &name, std::vector<Model> *models,

@@ -23,7 +23,7 @@ TEST_F(Fonts, MissingFontIsAnnouncedWhenTheMenuOpens)
 	std::vector<std::string> texts;
 	for (const sim::PutSCall &c : sim::putSCalls())
 		texts.push_back(c.text);
-	std::vector<std::string> window = {"Chronavel v0.04", "failed to load Calibri_14.ufnt",
+	std::vector<std::string> window = {"Chronavel v0.05", "failed to load Calibri_14.ufnt",
 	                                   "Please install the font"};
 	ASSERT_GE(texts.size(), 3u);
 	EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3), window);

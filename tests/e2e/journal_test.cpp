@@ -196,7 +196,7 @@ TEST_F(Journal, ALeftJournalNeverOverwritesTheOwnersChanges)
 	ASSERT_TRUE(left) << "no failing removal leaves the journal";
 	fs::remove(dst());
 	EXPECT_EQ(boot(), std::nullopt);
-	EXPECT_FALSE(fs::exists(journal()));
+	EXPECT_EQ(file(journal()).value_or("").substr(0, 8), std::string(INI_JOURNAL_SPENT, 8));
 }
 
 // Cut where the old file is gone and the journal whole, then start under
@@ -255,7 +255,8 @@ TEST_F(Journal, AFullDiskKeepsTheRuleOfTheLastSave)
 	// A rule file without its DefaultRule line and with a long comment: the
 	// save makes it longer, and the log has room after the failure.
 	const std::string old = "; " + std::string(1500, '-') +
-	                        "\r\nDSTStartRule=1,6,10,02:00\r\nDSTEndRule=1,6,4,03:00\r\n";
+	                        "\r\nDSTStartRule=5,6,3,02:00\r\nDSTEndRule=5,6,10,03:00\r\n"
+	                        "MyKey=42\r\n";
 	const std::string saved = savedText(old);
 	ASSERT_GT(saved.size(), old.size());
 	prepare(old);
@@ -285,7 +286,8 @@ TEST_F(Journal, AFullDiskKeepsTheRuleOfTheLastSave)
 		sim::setDiskFree(room);
 		sim::callMain();
 		EXPECT_EQ(*sym<byte>("currentMode"), 1) << "the rule of the last save";
-		EXPECT_EQ(*sym<byte>("currentStartOrd"), 2);
+		EXPECT_EQ(*sym<byte>("currentStartOrd"), 1);
+		EXPECT_EQ(*sym<byte>("currentStartMonth"), 3);
 		sim::idle();
 		sim::sendKey(kRecord);
 		sim::sendKey(kOk);
@@ -379,7 +381,7 @@ TEST_F(Journal, AFailedSaveSaysSoAndKeepsTheEdits)
 		failed++;
 		ASSERT_EQ(state(), 3);
 		EXPECT_EQ(sym<MessageBoxRecord>("MessageBox")->text, englishText(47));
-		EXPECT_EQ(*sym<byte>("currentMode"), 1);
+		EXPECT_EQ(*sym<byte>("currentMode"), 0) << "the edits are kept";
 		std::string added = log().substr(before.size());
 		EXPECT_EQ(lines(added), 1) << added;
 		sim::sendKey(kOk); // Yes: try again
@@ -404,6 +406,9 @@ TEST_F(Journal, WithoutTheTapTableTheSaveGoesWhereTheLoadReads)
 	saveRun(0);
 	load();
 	sim::callMain();
+	// The load leaves a copy in the application's folder alone, so the
+	// menu showed the built-in rule, which the save wrote with the edits
+	// (and the owner's other lines) where the next load reads.
 	EXPECT_EQ(*sym<byte>("currentMode"), 1);
 	EXPECT_EQ(*sym<byte>("currentStartOrd"), 2);
 	EXPECT_EQ(*sym<byte>("currentEndOrd"), 2);
@@ -478,6 +483,245 @@ TEST_F(Journal, AFailureThenAPowerCutLosesNothing)
 	            "those lost the file\n",
 	            failures, runs, closeRuns, closeLosses);
 	EXPECT_GT(runs, 4 * failures);
+}
+
+// The owner's rule as the menu holds it: mode, start ordinal and month, end
+// ordinal and month.
+std::array<int, 5> ruleNow()
+{
+	auto b = [](const char *n) { return int(*(byte *)sim::pluginSymbol(n)); };
+	return {b("currentMode"), b("currentStartOrd"), b("currentStartMonth"), b("currentEndOrd"),
+	        b("currentEndMonth")};
+}
+const std::array<int, 5> kOwnersRule = {2, 5, 3, 5, 10};
+const std::array<int, 5> kPendingRule = {1, 5, 3, 5, 10};
+
+// One failing call of the start (an open, a read, a length, an existence
+// check, an allocation) never passes for a missing DST.ini: the menu shows
+// the owner's rule, or asks whether to read the file again (text 63), and
+// the log names the call; Yes then shows the owner's rule. A DST.ini that
+// stays unreadable (a folder of that name beside a whole journal) asks each
+// time, and a save then fails with the failed-save question.
+TEST_F(Journal, AStartThatCannotReadDstIniSaysSo)
+{
+	prepare(oldDst);
+	load();
+	sim::callMain();
+	long allocs = sim::mem().allocCalls;
+	std::vector<Failure> failures;
+	for (int n = 1; n <= allocs; n++)
+		failures.push_back({std::nullopt, n});
+	for (sim::FileOp op :
+	     {sim::FileOp::Open, sim::FileOp::Read, sim::FileOp::Len, sim::FileOp::Exist})
+		for (int n = 1; n <= sim::fileOpCalls(op); n++)
+			failures.push_back({op, n});
+	sim::unloadPlugin();
+	int asked = 0;
+	for (const Failure &f : failures) {
+		SCOPED_TRACE(testing::Message() << (f.op ? int(*f.op) : -1) << " call " << f.nth
+		                                << " failing at start");
+		prepare(oldDst);
+		load();
+		if (f.op)
+			sim::failFileOp(*f.op, f.nth);
+		else
+			sim::failAlloc(f.nth);
+		sim::callMain();
+		sim::failAlloc(0);
+		if (f.op)
+			sim::failFileOp(*f.op, 0);
+		sim::idle();
+		if (state() == 5) {
+			asked++;
+			EXPECT_EQ(sym<MessageBoxRecord>("MessageBox")->text, englishText(63));
+			EXPECT_NE(log().find("INIOpenFile: DST.ini cannot be read ("),
+			          std::string::npos)
+			        << log();
+			sim::sendKey(kOk);
+			sim::idle();
+		}
+		EXPECT_EQ(state(), 1);
+		EXPECT_EQ(ruleNow(), kOwnersRule);
+		std::string trace;
+		steerOut(trace);
+		sim::unloadPlugin();
+		EXPECT_EQ(file(dst()), oldDst);
+	}
+	EXPECT_GT(asked, 5);
+
+	prepare(oldDst);
+	fs::remove(dst());
+	fs::create_directories(dst() / "inside");
+	ASSERT_TRUE(writeFile(journal(), kJournalDstPending));
+	load();
+	sim::callMain();
+	sim::idle();
+	ASSERT_EQ(state(), 5);
+	EXPECT_NE(log().find("INIOpenFile: DST.ini cannot be read (TAP_Hdd_Fopen failed)"),
+	          std::string::npos)
+	        << log();
+	sim::sendKey(kOk); // Yes: read again, and it still cannot
+	sim::idle();
+	ASSERT_EQ(state(), 5);
+	sim::sendKey(kRight); // No: the menu, with the built-in rule
+	sim::sendKey(kOk);
+	ASSERT_EQ(state(), 1);
+	sim::sendKey(kRecord);
+	sim::sendKey(kOk);
+	ASSERT_EQ(state(), 3);
+	EXPECT_EQ(sym<MessageBoxRecord>("MessageBox")->text, englishText(47));
+	std::string trace;
+	steerOut(trace);
+	sim::unloadPlugin();
+	EXPECT_TRUE(fs::is_directory(dst() / "inside"));
+	EXPECT_EQ(file(journal()), kJournalDstPending);
+}
+
+// A power cut in the save, then the owner changes DST.ini before the next
+// start (the last line deleted, the file cut to its first line, its last
+// line end dropped, the file deleted). Up to the journal's mark the save
+// had not touched the file, and what the owner made of it is always kept.
+// From the mark on, only a missing file or one that is the start of the
+// saved text is finished (the one case the files cannot tell, as INSTALL
+// says), and each finish is logged with the time of the save.
+TEST_F(Journal, AnOwnersChangeBeforeTheMarkIsAlwaysKept)
+{
+	const std::string saved = savedText(oldDst);
+	const int calls = sim::fileCalls();
+	auto dropLastLine = [](std::string t) {
+		size_t end = t.rfind('\n', t.size() - 2);
+		return end == std::string::npos ? std::string() : t.substr(0, end + 1);
+	};
+	const struct {
+		const char *name;
+		std::function<std::optional<std::string>(const std::string &)> change;
+	} owners[] = {
+	        {"last line deleted", [&](const std::string &t) { return dropLastLine(t); }},
+	        {"cut to its first line",
+	         [](const std::string &t) { return t.substr(0, t.find('\n') + 1); }},
+	        {"last line end dropped",
+	         [](const std::string &t) { return t.substr(0, t.size() - 2); }},
+	        {"deleted", [](const std::string &) { return std::optional<std::string>(); }},
+	};
+	int unmarked = 0, marked = 0, finished = 0;
+	for (int cut = 1; cut <= calls; cut++) {
+		prepare(oldDst);
+		if (!saveRun(cut))
+			break;
+		std::optional<std::string> j = file(journal());
+		std::optional<std::string> left = file(dst());
+		if (!j || j->size() < INI_JOURNAL_HEADER || !left)
+			continue;
+		const bool isMarked = (*j)[7] == '3';
+		for (const auto &o : owners) {
+			SCOPED_TRACE(testing::Message() << "cut at " << cut << ", the file "
+			                                << o.name << (isMarked ? ", marked" : ""));
+			prepare(oldDst);
+			ASSERT_TRUE(saveRun(cut));
+			std::optional<std::string> mine = o.change(*file(dst()));
+			fs::remove(dst());
+			if (mine)
+				ASSERT_TRUE(writeFile(dst(), *mine));
+			fs::remove(disk.settings() / "Wyvex.log");
+			std::optional<std::string> now = boot();
+			// A journal the save had not marked, beside no file, holds
+			// nothing for it: looking for the file leaves it, the next save
+			// removes it.
+			if (isMarked || mine)
+				EXPECT_FALSE(fs::exists(journal()));
+			const bool startOfSaved =
+			        !mine || saved.compare(0, mine->size(), *mine) == 0;
+			if (isMarked && startOfSaved && mine != saved) {
+				EXPECT_EQ(now, saved);
+				EXPECT_NE(log().find("INIFinishSave: DST.ini written from "
+				                     "DST.ini.new, a "
+				                     "save of "),
+				          std::string::npos)
+				        << log();
+				finished++;
+			} else {
+				EXPECT_EQ(now, mine);
+			}
+			(isMarked ? marked : unmarked)++;
+		}
+	}
+	EXPECT_GT(unmarked, 0);
+	EXPECT_GT(marked, 0);
+	EXPECT_GT(finished, 0);
+	std::printf("owner's changes after a cut: %d before the mark (all kept), %d after it (%d "
+	            "finished)\n",
+	            unmarked, marked, finished);
+}
+
+// What the owner's DST.ini can hold that is not plain rules: a NUL byte
+// (the rule before it is read, the log says where, a save fails with its
+// question and leaves the file), a DST.ini.new renamed to DST.ini (its rule
+// is read), the journals of the earlier builds beside a missing DST.ini
+// (finished, and logged), a key inside a comment and a key with a blank
+// before its "=" (both logged).
+TEST_F(Journal, WhatAnOwnersFileHoldsIsReadAndKept)
+{
+	const std::string withNul = oldDst + std::string("; \0 after\r\n", 11);
+	prepare(withNul);
+	load();
+	sim::callMain();
+	EXPECT_EQ(ruleNow(), kOwnersRule);
+	EXPECT_NE(log().find("INIOpenFile: DST.ini has a NUL byte at offset " +
+	                     std::to_string(oldDst.size() + 2) + "; not saved over"),
+	          std::string::npos)
+	        << log();
+	sim::idle();
+	sim::sendKey(kRight);
+	sim::sendKey(kRecord);
+	sim::sendKey(kOk);
+	EXPECT_EQ(state(), 3);
+	EXPECT_EQ(sym<MessageBoxRecord>("MessageBox")->text, englishText(47));
+	std::string trace;
+	steerOut(trace);
+	sim::unloadPlugin();
+	EXPECT_EQ(file(dst()), withNul);
+
+	for (const std::string &j :
+	     {kJournalDstPending, kBuiltJournalDstPending, kTrailerJournalDstPending}) {
+		// Renamed to DST.ini by hand.
+		prepare(j);
+		load();
+		sim::callMain();
+		EXPECT_EQ(ruleNow(), kPendingRule);
+		sim::unloadPlugin();
+		// Left beside a missing DST.ini.
+		prepare(oldDst);
+		fs::remove(dst());
+		ASSERT_TRUE(writeFile(journal(), j));
+		load();
+		sim::callMain();
+		EXPECT_EQ(ruleNow(), kPendingRule);
+		sim::unloadPlugin();
+		EXPECT_EQ(file(dst()), kTextDstPending);
+		EXPECT_FALSE(fs::exists(journal()));
+		std::string when = j == kJournalDstPending
+		                           ? std::string("a save of ") + kJournalSaved
+		                           : std::string("an earlier build's save");
+		EXPECT_NE(log().find("INIFinishSave: DST.ini written from DST.ini.new, " + when +
+		                     " cut short"),
+		          std::string::npos)
+		        << log();
+	}
+
+	prepare("; old: DSTStartRule=1,6,3,02:00\r\n" + oldDst + "DefaultRule = Europe\r\n");
+	load();
+	sim::callMain();
+	EXPECT_EQ(*sym<byte>("currentStartOrd"), 1) << "the first match is the key";
+	sim::unloadPlugin();
+	EXPECT_NE(log().find("DST.ini: DSTStartRule is read from inside the line \"; old: "
+	                     "DSTStartRule=1,6,3,02:00\""),
+	          std::string::npos)
+	        << log();
+	EXPECT_NE(log().find("DST.ini: \"DefaultRule = Europe\" is not read as DefaultRule: no "
+	                     "blank may stand before its \"=\""),
+	          std::string::npos)
+	        << log();
+	EXPECT_EQ(log().find("DSTEndRule is read"), std::string::npos) << log();
 }
 
 } // namespace

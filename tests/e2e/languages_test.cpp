@@ -302,6 +302,15 @@ TEST_P(Languages, MenuAndQuestionsFitAndUseTheLanguagesTexts)
 	ASSERT_EQ(state(), 3);
 	ASSERT_NO_FATAL_FAILURE(expectQuestionFits(47));
 	sim::sendKey(kExit);
+	// A DST.ini that cannot be read (a folder of that name) at Reload: the
+	// menu asks whether to read it again.
+	std::filesystem::remove(disk.settings() / "DST.ini");
+	std::filesystem::create_directories(disk.settings() / "DST.ini" / "inside");
+	sim::sendKey(kRecall);
+	sim::idle();
+	ASSERT_EQ(state(), 5);
+	ASSERT_NO_FATAL_FAILURE(expectQuestionFits(63));
+	sim::sendKey(kExit);
 
 	std::string text = log();
 	size_t missing = text.find("Glyph ");

@@ -73,7 +73,7 @@ TEST_F(Loader, ReadsTheHeaderRecordsOfAPlugin)
 	          sim::pluginSymbol("TAP_EventHandler"));
 
 	ASSERT_TRUE(sim::loadPlugin(PLUGIN_PATH, &info, &error)) << error;
-	EXPECT_EQ(info.name, "Chronavel v0.04");
+	EXPECT_EQ(info.name, "Chronavel v0.05");
 	EXPECT_EQ(info.description, "Configure DST.INI");
 	EXPECT_FALSE(info.etc.empty());
 }

@@ -1,5 +1,6 @@
 // Every host allocation failing in turn, for start-up, the first menu
-// build, each kind of key and both questions: the plug-in must not crash,
+// build, each kind of key and both questions (start-up and Recall followed
+// by edits and a save): the plug-in must not crash,
 // must give back every block by TAP_Exit, must leave DST.ini old or new, and
 // must end when the user leaves it.
 #include <cstdio>
@@ -14,12 +15,16 @@ namespace
 using namespace sweep;
 
 const Scenario kScenarios[] = {
-        {"StartUp", true, {}, {}},
+        {"StartUp", true, {}, {}, kEditAndSave},
         {"FirstMenu", false, {}, {kIdle}},
         {"Cursor", false, {kIdle}, {kDown, kDown, kUp}},
         {"Page", false, {kIdle}, {kPageDown, kPageUp}},
         {"EditLeftRight", false, {kIdle, kDown}, {kRight, kLeft, kLeft}},
-        {"Recall", false, {kIdle, kRight}, {kRecall, kIdle}},
+        {"Recall",
+         false,
+         {kIdle, kRight},
+         {kRecall, kIdle},
+         std::vector<dword>(kEditAndSave.begin() + 1, kEditAndSave.end())},
         {"ExitYes", false, {kIdle}, {kExit, kOk, kIdle}},
         {"ExitNo", false, {kIdle}, {kExit, kRight, kOk}},
         {"SaveYes", false, kAllKeysEdited, {kRecord, kOk, kIdle}},

@@ -2,7 +2,9 @@
 // then the second, ... as far as the scenario reaches) while the rule file
 // is loaded at start-up and on Reload, and while it is saved: no crash, no
 // block or file held after TAP_Exit, and DST.ini the old file or the new one,
-// whole.
+// whole. After a failing load the owner edits and saves (answering Yes when
+// asked to read DST.ini again): a read that failed and passed for a missing
+// file would save the built-in rule over the owner's.
 #include <cstdio>
 
 #include "sweep_support.h"
@@ -18,9 +20,13 @@ const char *const kOpNames[sim::kFileOpCount] = {"Open",   "Close",     "Read", 
 // (Rename is counted but not called: the plug-in saves without it.)
 
 const Scenario kScenarios[] = {
-        {"Load", true, {}, {}},
+        {"Load", true, {}, {}, kEditAndSave},
         {"FirstMenu", false, {}, {kIdle}},
-        {"Reload", false, {kIdle, kRight}, {kRecall, kIdle}},
+        {"Reload",
+         false,
+         {kIdle, kRight},
+         {kRecall, kIdle},
+         std::vector<dword>(kEditAndSave.begin() + 1, kEditAndSave.end())},
         {"Save", false, kAllKeysEdited, {kRecord, kOk, kIdle}},
 };
 

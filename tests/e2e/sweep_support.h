@@ -32,10 +32,25 @@ inline const std::vector<dword> kAllKeysEdited = {kIdle, kRight, kDown, kRight, 
 
 struct Scenario {
 	const char *name;
-	bool fromStart;            // the failure may hit TAP_Main itself
-	std::vector<dword> before; // keys run without failures first
-	std::vector<dword> keys;   // the keys whose host calls are failed in turn
+	bool fromStart;                // the failure may hit TAP_Main itself
+	std::vector<dword> before;     // keys run without failures first
+	std::vector<dword> keys;       // the keys whose host calls are failed in turn
+	std::vector<dword> after = {}; // keys run without failures after them
 };
+
+// After a read of the rule file that failed: edits and a save. A failure
+// that passed for a missing file would save the built-in rule.
+inline const std::vector<dword> kEditAndSave = {kIdle, kRight, kDown,  kRight,  kDown, kDown, kDown,
+                                                kDown, kDown,  kRight, kRecord, kOk,   kIdle};
+
+// An owner's own rule file: not the built-in rule, with a comment and a key
+// of the owner's. A fault that puts the built-in rule in its place, or
+// drops a line, writes other bytes than a correct save.
+inline const std::string kOwnerDst = "; my own rule, by hand\r\n"
+                                     "DefaultRule=Manual\r\n"
+                                     "DSTStartRule=5,6,3,02:00\r\n"
+                                     "DSTEndRule=5,6,10,03:00\r\n"
+                                     "MyKey=42\r\n";
 
 inline void PrintTo(const Scenario &s, std::ostream *os)
 {
@@ -91,9 +106,10 @@ class Sweep : public ::testing::Test
       protected:
 	TempDisk disk;
 	sim::Config cfg;
-	// The demo's rule file: its comment line shows whether a save kept the
-	// file's other lines.
-	std::string oldDst = readFile(std::filesystem::path(TEST_DATA_DIR) / "DST.ini");
+	// The owner's rule file: its comment and its own key show whether a
+	// save kept the file's other lines, its rule whether the save started
+	// from it.
+	std::string oldDst = kOwnerDst;
 
 	void SetUp() override
 	{
@@ -142,8 +158,19 @@ class Sweep : public ::testing::Test
 		return after != before && menu->items[line].id == before;
 	}
 
+	// The question whether to read DST.ini again (state 5), answered Yes
+	// as an owner would, and the menu built again.
+	static void readAgain()
+	{
+		for (int i = 0; i < 4 && state() == 5; i++) {
+			sim::sendKey(kOk);
+			sim::idle();
+		}
+	}
+
 	// Out of the program as a user would: Exit in the menu, Yes in the
-	// exit question, No to a save question, one more event when leaving.
+	// exit question, No to a save question or to reading DST.ini again, one
+	// more event when leaving.
 	static void steerOut(std::string &trace)
 	{
 		for (int i = 0; i < 40 && !sim::exited(); i++) {
@@ -155,7 +182,7 @@ class Sweep : public ::testing::Test
 				sim::sendKey(sym<MessageBoxRecord>("MessageBox")->currentButton == 0
 				                     ? kOk
 				                     : kLeft);
-			else if (s == 3)
+			else if (s == 3 || s == 5)
 				sim::sendKey(kExit);
 			else
 				sim::idle();
@@ -206,6 +233,11 @@ class Sweep : public ::testing::Test
 		if (f.op)
 			sim::failFileOp(*f.op, 0);
 		o.trace += '|';
+		for (dword key : s.after) {
+			readAgain();
+			o.trace += char('0' + state());
+			send(key);
+		}
 		if (!sim::exited())
 			o.usable = editWorks();
 		steerOut(o.trace);

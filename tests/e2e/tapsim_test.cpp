@@ -589,6 +589,69 @@ TEST(Tapsim, KeyNamesSendTheCodesOfTheModelsRemote)
 	EXPECT_TRUE(has(list.out, " 2\n")) << list.out;
 }
 
+// Every key of every remote type in the model table, pressed by name in
+// tapsim, reaches a plug-in that calls KeyTranslate as the key it is: the
+// simulated remote sends that remote's code and the layer's hook turns it
+// back. A remote whose keys shared a code, or a map that left a key out,
+// would show here as a key arriving as another.
+TEST(Tapsim, EveryKeyOfEveryRemoteReachesTheHookedPluginAsItself)
+{
+	const struct {
+		const char *name;
+		dword code;
+	} keys[] = {
+	        {"Recall", RKEY_Recall}, {"Left", RKEY_Left},       {"Up", RKEY_Up},
+	        {"Right", RKEY_Right},   {"Down", RKEY_Down},       {"Ok", RKEY_Ok},
+	        {"Green", RKEY_Green},   {"Yellow", RKEY_Yellow},   {"Blue", RKEY_Blue},
+	        {"Record", RKEY_Record}, {"Red", RKEY_Red},         {"White", RKEY_White},
+	        {"Ab", RKEY_Ab},         {"PageUp", RKEY_PageUp},   {"PageDown", RKEY_PageDown},
+	        {"VolUp", RKEY_VolUp},   {"VolDown", RKEY_VolDown}, {"ChUp", RKEY_ChUp},
+	        {"ChDown", RKEY_ChDown}, {"Exit", RKEY_Exit},       {"Exit", RKEY_Exit},
+	};
+	std::string names;
+	for (const auto &k : keys)
+		names += std::string(names.empty() ? "" : " ") + k.name;
+
+	// One model of each remote type the demo table has.
+	Result list = tapsim({"--list-models"}, TempDir());
+	ASSERT_EQ(list.status, 0) << list.err;
+	std::map<std::string, std::string> modelOfRemote;
+	std::istringstream rows(list.out);
+	size_t column = std::string::npos;
+	for (std::string row; std::getline(rows, row);) {
+		if (column == std::string::npos)
+			column = row.find("remote type");
+		if (row.rfind("0x", 0) != 0 || column >= row.size())
+			continue;
+		std::string remote = row.substr(column, row.find(' ', column) - column);
+		modelOfRemote.emplace(remote, row.substr(0, row.find(' ')));
+	}
+	ASSERT_EQ(modelOfRemote.count("1"), 1u) << list.out;
+	ASSERT_EQ(modelOfRemote.count("2"), 1u) << list.out;
+
+	for (const auto &[remote, model] : modelOfRemote) {
+		SCOPED_TRACE("remote type " + remote + ", model " + model);
+		TempDir tmp;
+		Result r = tapsim({"--disk", tmp / "disk", "--model", model, "--keys", names,
+		                   "--console", "--fail-on-leak", "--expect-exit",
+		                   kFixtures + "/keys.tap"},
+		                  tmp);
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_TRUE(has(r.err, "keys: hook 1, remote type " + remote + "\n")) << r.err;
+		std::vector<dword> seen;
+		std::istringstream lines(r.err);
+		for (std::string line; std::getline(lines, line);) {
+			size_t at = line.find("keys: 0x");
+			if (at != std::string::npos)
+				seen.push_back(dword(std::stoul(line.substr(at + 8), nullptr, 16)));
+		}
+		ASSERT_EQ(seen.size(), std::size(keys)) << r.err;
+		for (size_t i = 0; i < seen.size(); i++)
+			EXPECT_EQ(seen[i], keys[i].code)
+			        << keys[i].name << std::hex << " arrived as 0x" << seen[i];
+	}
+}
+
 // --fail-alloc and --fail make the host refuse the Nth such call of the run.
 TEST(Tapsim, FailsTheHostCallsItIsToldTo)
 {

@@ -23,7 +23,7 @@ import sys
 # The receiver's language index and its code.
 LANGUAGES = ["en", "fr", "de", "it", "es", "ar", "el", "tr", "da", "sv",
              "no", "nl", "ru", "pl", "fa", "fi", "sk", "th", "cs", "bg"]
-COUNT = 63
+COUNT = 64
 FIRST_MONTH = 16
 DAY_MARK, MONTH_MARK, YEAR_MARK = 48, 49, 50
 FIRST_FIELD_MONTH = 51

@@ -301,7 +301,7 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     p.add_argument("plugin")
     p.add_argument("--readelf", default="mipsel-linux-gnu-readelf")
-    p.add_argument("--program-name", default="Chronavel v0.04")
+    p.add_argument("--program-name", default="Chronavel v0.05")
     p.add_argument("--description", default="Configure DST.INI")
     p.add_argument("--expect", metavar="REGEX",
                    help="pass only if there are violations and all of them match REGEX")

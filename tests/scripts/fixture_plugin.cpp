@@ -19,7 +19,7 @@
 extern "C" const char __tap_Header__[32] TAP_SECTION("._tap_header") = {
         'T', 'F', 'A', 'P', 'M', 'I', 'P', 'S', HEADER_VALUE, 0, 0, 0};
 extern "C" const char
-        __tap_program_name__[64] TAP_SECTION("._tap_program_name") = "Chronavel v0.04";
+        __tap_program_name__[64] TAP_SECTION("._tap_program_name") = "Chronavel v0.05";
 extern "C" const char
         __tap_description__[128] TAP_SECTION(DESCRIPTION_SECTION) = "Configure DST.INI";
 extern "C" const char __tap_etc_str__[64] TAP_SECTION("._tap_etcinfo") = __DATE__;

@@ -258,7 +258,10 @@ def check_toggles(sdk, work):
     shutil.copytree(os.path.join(sdk, "share", "wyvex", "examples", "toggles"), toggles)
     build = os.path.join(toggles, "build")
     env = bare_env()
-    run(["cmake", "-S", toggles, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
+    # An author's cache variable named like a keyword (GOLDEN) changes
+    # nothing: the golden pictures below must still be compared.
+    run(["cmake", "-S", toggles, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk, "-DGOLDEN=1"],
+        env=env)
     run(["cmake", "--build", build, "-j", "2"], env=env)
     # Only the check: the fixture runs toggles.save before it.
     out = run(["ctest", "--test-dir", build, "--output-on-failure", "-R", "toggles.saved"],
@@ -361,11 +364,17 @@ extern "C" dword TAP_EventHandler(word event, dword param1, dword param2)
 }
 """
 
+# The font is made at build time and listed in FILES: the plug-in's tests
+# and its install must find it built.
 BIG_CMAKE = """cmake_minimum_required(VERSION 3.25)
 project(Big LANGUAGES C CXX)
 find_package(Wyvex 2.0 CONFIG REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/Big40.ufnt
+  COMMAND ${WYVEX_MKUFNT} --size 40 --text ${CMAKE_CURRENT_SOURCE_DIR}/text.txt
+    /usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf ${CMAKE_CURRENT_BINARY_DIR}/Big40.ufnt
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/text.txt)
 wyvex_add_plugin(Big SOURCES Big.cpp PROGRAM_NAME "Big v1.0" DESCRIPTION "A font of its own"
-  FILES Big40.ufnt)
+  FILES ${CMAKE_CURRENT_BINARY_DIR}/Big40.ufnt)
 enable_testing()
 wyvex_add_tapsim_test(Big NAME big.draws KEYS "Ok")
 """
@@ -376,9 +385,6 @@ def check_font(sdk, work):
     os.mkdir(big)
     with open(os.path.join(big, "text.txt"), "w", encoding="utf-8") as f:
         f.write("Größe 40\n")
-    run([os.path.join(sdk, "bin", "wyvex-mkufnt"), "--size", "40", "--text",
-         os.path.join(big, "text.txt"), "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
-         os.path.join(big, "Big40.ufnt")])
     with open(os.path.join(big, "Big.cpp"), "w") as f:
         f.write(BIG_CPP)
     with open(os.path.join(big, "CMakeLists.txt"), "w") as f:
@@ -388,6 +394,10 @@ def check_font(sdk, work):
     run(["cmake", "-S", big, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
     run(["cmake", "--build", build], env=env)
     run(["ctest", "--test-dir", build, "--output-on-failure"], env=env)
+    disk = os.path.join(big, "disk")
+    run(["cmake", "--install", build, "--prefix", disk], env=env)
+    if not os.path.exists(os.path.join(disk, "ProgramFiles", "Settings", "Fonts", "Big40.ufnt")):
+        raise Failure("the install has no Big40.ufnt, the font the build made")
     shot = os.path.join(build, "tapsim-tests", "big_draws", "steps", "000-start.png")
     width, height, bpp, rows = png_pixels(shot)
     lit = [y for y in range(height) if any(any(rows[y][x * bpp:x * bpp + 3])
@@ -395,7 +405,7 @@ def check_font(sdk, work):
     # Capitals of a 40-pixel font stand about 26 rows high.
     if not lit or lit[-1] - lit[0] < 25 or lit[0] < 200:
         raise Failure("the 40-pixel font drew rows %s" % (lit[:1] + lit[-1:]))
-    print("native: a font made with wyvex-mkufnt draws in tapsim (rows %d to %d)"
+    print("native: a font the build makes with wyvex-mkufnt draws in tapsim (rows %d to %d)"
           % (lit[0], lit[-1]))
 
 
@@ -404,7 +414,7 @@ def check_toggles_receiver(sdk, work):
     env = bare_env()
     run(["cmake", "--build", build], env=env)
     out = run(["ctest", "--test-dir", build, "--output-on-failure", "-V"], env=env)
-    if "qemu-mipsel" not in out or "100% tests passed, 0 tests failed out of 3" not in out:
+    if "qemu-mipsel" not in out or "100% tests passed, 0 tests failed out of 4" not in out:
         raise Failure("the receiver build's tests did not run the receiver's file under qemu")
     with open(os.path.join(build, "tapsim-tests", "toggles_save", "report.json")) as f:
         report = json.load(f)
@@ -468,12 +478,26 @@ def check_web(sdk, work, source):
     run(["cmake", "--build", build, "--target", "Hello_web"], env=bare_env())
     page = os.path.join(build, "Hello-web")
     for f in ("index.html", "Hello.js", "Hello.wasm", "page.js", "data/files.txt",
-              "data/settings/Hello.lng", "data/DST.ini"):
+              "data/settings/Hello.lng"):
         if not os.path.isfile(os.path.join(page, f)):
             raise Failure("Hello's page has no %s" % f)
     with open(os.path.join(page, "index.html")) as f:
-        if PROGRAM_NAME not in f.read():
-            raise Failure("Hello's page does not name %s" % PROGRAM_NAME)
+        html = f.read()
+    if PROGRAM_NAME not in html:
+        raise Failure("Hello's page does not name %s" % PROGRAM_NAME)
+    # The page is Hello's: its data is the author's files and a demo disk of
+    # no other plug-in's (the model table and the fonts with their licence).
+    with open(os.path.join(page, "data", "files.txt")) as f:
+        data = sorted(f.read().split())
+    want = sorted(["FirmwareTMS.dat", "fonts/FONTLOG.txt", "fonts/OFL.txt",
+                   "settings/Hello.lng"] +
+                  ["fonts/Calibri_%s.ufnt" % n for n in ("10", "12", "14", "16", "18", "20", "20B")])
+    if data != want:
+        raise Failure("Hello's page ships %s" % data)
+    with open(os.path.join(page, "data", "FirmwareTMS.dat"), "rb") as f:
+        models = f.read()
+    if "chronavel" in html.lower() or b"Chronavel" in models or b"CHV-" in models:
+        raise Failure("Hello's page names Chronavel (its page or its model table)")
     # The browser test runs with Debian's python3, which has Selenium.
     r = subprocess.run(["/usr/bin/python3", os.path.join(source, "tests", "web", "web_test.py"),
                         page, os.path.join(sdk, "bin", "tapsim"), "-", "plugin",

@@ -23,7 +23,7 @@
   const chronavel = window.chronavel = {
     state, ready: null,
     // Each plug-in's disk has a folder of its own in the page's storage.
-    disk: '/disk/' + CHRONAVEL_PAGE.plugin.replace(/\.tap$/, ''),
+    disk: '/disk/' + WYVEX_PAGE.plugin.replace(/\.tap$/, ''),
     // The disk written to the browser's storage; resolves when it is there.
     flush: () => persist(),
     press: (name) => call(() => api.press(name)),
@@ -109,7 +109,7 @@
     api.keyNames = cwrap('web_key_names', 'string', []);
     api.models = cwrap('web_models', 'string', []);
     api.languageCode = cwrap('web_language_code', 'string', ['number']);
-    $('file-panel').hidden = !CHRONAVEL_PAGE.file;
+    $('file-panel').hidden = !WYVEX_PAGE.file;
     if (!startReceiver()) return;
     fillPickers();
     drawRemote();
@@ -121,7 +121,7 @@
   }
 
   function choice(name) {
-    const v = params.get(name) || localStorage.getItem(CHRONAVEL_PAGE.plugin + '.' + name);
+    const v = params.get(name) || localStorage.getItem(WYVEX_PAGE.plugin + '.' + name);
     return v === null || v === '' ? -1 : Number(v);
   }
 
@@ -144,7 +144,7 @@
 
   function startReceiver() {
     state.logStart = logSize();
-    const r = call(() => api.start(CHRONAVEL_PAGE.plugin, chronavel.disk, choice('model'), choice('language'), ...startTime()));
+    const r = call(() => api.start(WYVEX_PAGE.plugin, chronavel.disk, choice('model'), choice('language'), ...startTime()));
     state.clockBase = Date.now();
     state.clockMoved = 0;
     if (r !== 0) { fail(state.crashed ? 'the plug-in crashed' : api.error()); return false; }
@@ -175,7 +175,7 @@
     language.value = String(Math.max(0, choice('language')));
     for (const [el, name] of [[model, 'model'], [language, 'language']]) {
       el.onchange = () => {
-        localStorage.setItem(CHRONAVEL_PAGE.plugin + '.' + name, el.value);
+        localStorage.setItem(WYVEX_PAGE.plugin + '.' + name, el.value);
         params.set(name, el.value);
         history.replaceState(null, '', '?' + params.toString());
         restart();
@@ -321,7 +321,7 @@
 
   // The plug-in's settings file as the disk holds it, and the log's new lines.
   function showFiles() {
-    const name = CHRONAVEL_PAGE.file;
+    const name = WYVEX_PAGE.file;
     const text = name ? chronavel.readFile(chronavel.settings + '/' + name) : null;
     if (text !== state.fileText) $('file').textContent = state.fileText = text === null ? '(none)' : text;
     const log = chronavel.readFile(chronavel.settings + '/Wyvex.log') || '';

@@ -285,7 +285,11 @@ TEST_F(DiskTest, SaveUnderAFailingHostCallKeepsACompleteFile)
 					EXPECT_TRUE(after == before || after == expectNew) << after;
 				if (reopened != INILOCATION_NewFile)
 					EXPECT_EQ(get(path), after);
-				EXPECT_FALSE(exists(path + ".new"));
+				// A spent journal where no file is holds nothing; looking does
+				// not remove it, a save that failed may leave it.
+				if (!(left.noFile && !result && get(path + ".new") == left.bytes &&
+				      left.bytes == spent(kJournalUnitPending)))
+					EXPECT_FALSE(exists(path + ".new"));
 				if (left.suffix && std::string(left.suffix) == ".tmp")
 					EXPECT_EQ(get(path + ".tmp"), left.bytes);
 				if (!reached)
@@ -297,79 +301,203 @@ TEST_F(DiskTest, SaveUnderAFailingHostCallKeepsACompleteFile)
 	EXPECT_GT(failuresSeen, 100);
 }
 
-// A journal finishes only the save it was made for: the file as that save
-// may have left it (missing, or the start of the journal's text) takes the
-// journal's text; a file changed since, or as it was before the save, stays
-// and the journal goes. Each row is the folder a save cut short leaves, or
-// what the owner made of it since.
-TEST_F(DiskTest, AJournalFinishesOnlyTheSaveItWasMadeFor)
+namespace
+{
+
+// What an open or a save does with the journal's place and the file's.
+enum class Act { Read, Finish, Drop, Refuse };
+
+// A place's content in the grid: nothing, bytes, or a folder (there, and
+// never readable as a file).
+struct Content {
+	std::optional<std::string> bytes;
+	bool folder = false;
+};
+const Content kNothing{};
+const Content kFolder{std::nullopt, true};
+Content bytes(const std::string &b)
+{
+	return {b, false};
+}
+
+} // namespace
+
+// The journal's decision over the whole grid: each journal state (none,
+// spent, whole, marked, of an earlier build, unreadable, not ours) against
+// each state of the file (missing, the start of the journal's text, the
+// text, another file, unreadable), with what an open and then a save do.
+// Every row is a folder a save cut short leaves, or what the owner made of
+// it since. An open never removes anything before it reads the place; a
+// finished save is logged with the time it was made.
+TEST_F(DiskTest, TheJournalDecisionOverEveryState)
 {
 	const std::string path = "/ProgramFiles/Settings/x.ini";
+	const std::string log = "/ProgramFiles/Settings/Wyvex.log";
 	const std::string saved = kTextUnitNew;
-	const struct {
-		const char *name;
-		std::optional<std::string> file, journal;
-		std::optional<std::string> after; // the file after the open
-	} cases[] = {
-	        {"cut between the old file's removal and the new one's", std::nullopt,
-	         kJournalUnitNew, saved},
-	        {"cut after the new file was made", "", kJournalUnitNew, saved},
-	        {"cut while the new file was written", saved.substr(0, 12), kJournalUnitNew, saved},
-	        {"cut at the journal's removal", saved, kJournalUnitNew, saved},
-	        {"cut before the old file's removal", kUnitOld, kJournalUnitNew, kUnitOld},
-	        {"the owner edited the file since", "DefaultRule=Manual\r\n", kJournalUnitNew,
-	         "DefaultRule=Manual\r\n"},
-	        {"the owner put back a longer copy", saved + "Extra=1\r\n", kJournalUnitNew,
-	         saved + "Extra=1\r\n"},
-	        {"a spent journal over a deleted file", std::nullopt, spent(kJournalUnitNew),
-	         std::nullopt},
-	        {"a spent journal over the file", kUnitOld, spent(kJournalUnitNew), kUnitOld},
+	const std::string start = saved.substr(0, saved.size() - 1); // one byte short
+	const std::string other = "; mine\r\nDefaultRule=Manual\r\n";
+	const struct Row {
+		const char *journal;
+		Content j;
+	} journals[] = {
+	        {"none", kNothing},
+	        {"empty", bytes("")},
+	        {"torn", bytes(kJournalUnitNew.substr(0, 30))},
+	        {"spent", bytes(spent(kJournalUnitNew))},
+	        {"whole, not marked", bytes(kWholeJournalUnitNew)},
+	        {"marked", bytes(kJournalUnitNew)},
+	        {"of the build before", bytes(kBuiltJournalUnitNew)},
+	        {"of the earliest build", bytes(kTrailerJournalUnitNew)},
+	        {"a folder", kFolder},
+	        {"someone's file", bytes("mine\r\n")},
 	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(c.name);
-		std::filesystem::remove(root + path);
-		std::filesystem::remove(root + path + ".new");
-		if (c.file)
-			put(path, *c.file);
-		if (c.journal)
-			put(path + ".new", *c.journal);
-		int r = INIOpenFile("x.ini", nullptr);
-		EXPECT_EQ(r, c.after ? INILOCATION_AtSettings : INILOCATION_NewFile);
-		if (c.after)
-			EXPECT_EQ(text(), *c.after);
-		INICloseFile();
-		EXPECT_EQ(get(path), c.after);
-		EXPECT_FALSE(exists(path + ".new"));
-		EXPECT_EQ(sim::mem().liveBlocks, 0);
-		EXPECT_EQ(sim::openFiles(), 0);
+	const struct Column {
+		const char *file;
+		Content f;
+	} files[] = {
+	        {"missing", kNothing},
+	        {"empty", bytes("")},
+	        {"one byte short of the text", bytes(start)},
+	        {"the text", bytes(saved)},
+	        {"another file", bytes(other)},
+	        {"a folder", kFolder},
+	};
+	using A = Act;
+	// journals x files, in the order above.
+	const Act grid[10][6] = {
+	        {A::Read, A::Read, A::Read, A::Read, A::Read, A::Refuse},
+	        {A::Drop, A::Drop, A::Drop, A::Drop, A::Drop, A::Refuse},
+	        {A::Drop, A::Drop, A::Drop, A::Drop, A::Drop, A::Refuse},
+	        {A::Drop, A::Drop, A::Drop, A::Drop, A::Drop, A::Refuse},
+	        {A::Drop, A::Drop, A::Drop, A::Drop, A::Drop, A::Refuse},
+	        {A::Finish, A::Finish, A::Finish, A::Drop, A::Drop, A::Refuse},
+	        {A::Finish, A::Finish, A::Finish, A::Drop, A::Drop, A::Refuse},
+	        {A::Finish, A::Finish, A::Finish, A::Drop, A::Drop, A::Refuse},
+	        {A::Refuse, A::Refuse, A::Refuse, A::Refuse, A::Refuse, A::Refuse},
+	        {A::Read, A::Read, A::Read, A::Read, A::Read, A::Refuse},
+	};
+	auto place = [&](const std::string &p, const Content &c) {
+		std::filesystem::remove_all(root + p);
+		if (c.folder)
+			makeDir(p + "/inside");
+		else if (c.bytes)
+			put(p, *c.bytes);
+	};
+	auto holds = [&](const std::string &p, const Content &c) {
+		if (c.folder)
+			return exists(p + "/inside");
+		return get(p) == c.bytes;
+	};
+	for (int r = 0; r < 10; r++) {
+		for (int c = 0; c < 6; c++) {
+			const Row &jr = journals[r];
+			const Column &fc = files[c];
+			const Act act = grid[r][c];
+			SCOPED_TRACE(testing::Message() << "journal " << jr.journal << ", file "
+			                                << fc.file << ", action " << int(act));
+			std::filesystem::remove(root + log);
+			place(path, fc.f);
+			place(path + ".new", jr.j);
+			// A place holds the file only when the file is there or a
+			// journal may give it; looking removes nothing.
+			const bool counted =
+			        fc.f.bytes || fc.f.folder || act == A::Finish || act == A::Refuse;
+			const int opened = INIOpenFile("x.ini", nullptr);
+			const std::string read = text();
+			INICloseFile();
+			EXPECT_EQ(sim::mem().liveBlocks, 0);
+			EXPECT_EQ(sim::openFiles(), 0);
+			if (!counted) {
+				EXPECT_EQ(opened, INILOCATION_NewFile);
+				EXPECT_TRUE(holds(path, fc.f));
+				EXPECT_TRUE(holds(path + ".new", jr.j));
+			} else if (act == A::Refuse) {
+				EXPECT_EQ(opened, INILOCATION_None);
+				EXPECT_TRUE(holds(path, fc.f));
+				EXPECT_TRUE(holds(path + ".new", jr.j));
+				auto l = get(log);
+				ASSERT_TRUE(l);
+				EXPECT_NE(
+				        l->find("INIOpenFile: x.ini cannot be read (TAP_Hdd_Fopen "
+				                "failed)"),
+				        std::string::npos)
+				        << *l;
+			} else if (act == A::Finish) {
+				EXPECT_EQ(opened, INILOCATION_AtSettings);
+				EXPECT_EQ(read, saved);
+				EXPECT_EQ(get(path), saved);
+				EXPECT_FALSE(exists(path + ".new"));
+				const std::string when =
+				        r == 5 ? std::string("a save of ") + kJournalSaved
+				               : std::string("an earlier build's save");
+				expectOnlyLogLine(get(log), ("INIFinishSave: x.ini written from "
+				                             "x.ini.new, " +
+				                             when + " cut short")
+				                                    .c_str());
+			} else {
+				EXPECT_EQ(opened, INILOCATION_AtSettings);
+				EXPECT_EQ(read, fc.f.bytes->empty() ? "\r\n" : *fc.f.bytes);
+				EXPECT_TRUE(holds(path, fc.f));
+				EXPECT_EQ(exists(path + ".new"),
+				          act == A::Read && jr.j.bytes.has_value());
+			}
+
+			// A save into the place after that open: refused where nothing
+			// could be read, and where someone's file is in the journal's
+			// way; otherwise it writes its text and leaves no journal.
+			if (opened == INILOCATION_None)
+				continue;
+			ASSERT_EQ(INIOpenFile("x.ini", nullptr), opened);
+			INISetString("DefaultRule", "Europe");
+			const std::string want = text();
+			const bool ours = r != 9;
+			EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), ours);
+			INICloseFile();
+			if (ours) {
+				EXPECT_EQ(get(path), want);
+				EXPECT_FALSE(exists(path + ".new"));
+			} else {
+				EXPECT_EQ(get(path + ".new"), jr.j.bytes);
+			}
+		}
 	}
 }
 
-// A journal that cannot be read now (a failing read, a lying length, no
-// memory for its text) may be whole: it stays, the file beside it is not
-// read (it may be cut short), and the next open finishes the save.
+// A journal that cannot be read now (a failing read, a failing length, no
+// memory for its text), or a file beside it that cannot, may be whole: both
+// stay, nothing is read (the file may be cut short), and the next open
+// finishes the save. A failing length and a failing read of one byte
+// together (what an empty file would give) are not taken for an empty
+// journal or file: a second open must agree.
 TEST_F(DiskTest, AJournalThatCannotBeReadNowStays)
 {
 	const std::string path = "/ProgramFiles/Settings/x.ini";
-	const struct {
-		const char *name;
+	struct Fail {
 		std::optional<sim::FileOp> op; // empty: an allocation
 		int nth;                       // of the open's calls of that kind
+	};
+	const struct {
+		const char *name;
+		std::vector<Fail> fails;
 	} cases[] = {
-	        {"its header's read", sim::FileOp::Read, 1},
-	        {"its text's read", sim::FileOp::Read, 2},
-	        {"its length", sim::FileOp::Len, 1},
-	        {"the file's read", sim::FileOp::Read, 3},
-	        {"no memory for its text", std::nullopt, 1},
+	        {"the journal's read", {{sim::FileOp::Read, 1}}},
+	        {"the journal's length", {{sim::FileOp::Len, 1}}},
+	        {"the file's length", {{sim::FileOp::Len, 2}}},
+	        {"the file's read", {{sim::FileOp::Read, 2}}},
+	        {"no memory for the journal", {{std::nullopt, 1}}},
+	        {"the journal's length and its read",
+	         {{sim::FileOp::Len, 1}, {sim::FileOp::Read, 1}}},
+	        {"the file's length and its read", {{sim::FileOp::Len, 2}, {sim::FileOp::Read, 2}}},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		put(path, kTextUnitNew.substr(0, 10));
 		put(path + ".new", kJournalUnitNew);
-		if (c.op)
-			sim::failFileOp(*c.op, c.nth);
-		else
-			sim::failAlloc(c.nth);
+		for (const Fail &f : c.fails)
+			if (f.op)
+				sim::failFileOp(*f.op, f.nth);
+			else
+				sim::failAlloc(f.nth);
 		EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_None);
 		sim::failFileOp(sim::FileOp::Read, 0);
 		sim::failFileOp(sim::FileOp::Len, 0);
@@ -496,33 +624,35 @@ TEST_F(DiskTest, JournalsThatDoNotProveThemselvesAreRefused)
 	}
 
 	// Only a journal that is not whole: the file is not there, and the
-	// search goes on to the next place.
+	// search goes on to the next place, leaving the journal as it is (looking
+	// removes nothing); a save into its place removes it, and where that
+	// removal fails it is marked spent.
 	std::filesystem::remove(root + path);
 	put(path + ".new", kJournalUnitPending.substr(0, 20));
 	put("/ProgramFiles/x.ini", "Where=ProgramFiles\r\n");
 	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
 	EXPECT_EQ(text(), "Where=ProgramFiles\r\n");
-	INICloseFile();
-	// The same when the torn journal cannot be removed: it is marked spent.
-	put(path + ".new", kJournalUnitPending.substr(0, 20));
+	EXPECT_EQ(get(path + ".new"), kJournalUnitPending.substr(0, 20));
 	sim::failFileOp(sim::FileOp::Delete, 1);
-	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
+	EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
 	sim::failFileOp(sim::FileOp::Delete, 0);
-	EXPECT_EQ(text(), "Where=ProgramFiles\r\n");
-	INICloseFile();
 	EXPECT_EQ(get(path + ".new")->substr(0, 8), std::string("\0WyvexJ0", 8));
-	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
+	EXPECT_FALSE(exists(path));
+	EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 1);
 	INICloseFile();
+	EXPECT_EQ(get(path), "Where=ProgramFiles\r\n");
 	EXPECT_FALSE(exists(path + ".new"));
+	std::filesystem::remove(root + path);
 
-	// Nor does a file of someone else's of the journal's name, nor a folder.
+	// Nor is a file of someone else's of the journal's name touched; a
+	// folder of that name cannot be read, so the place is not read either.
 	put(path + ".new", "mine\r\n");
 	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
 	INICloseFile();
 	EXPECT_EQ(get(path + ".new"), "mine\r\n");
 	std::filesystem::remove(root + path + ".new");
 	makeDir(path + ".new/inside");
-	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtProgramFiles);
+	EXPECT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_None);
 	INICloseFile();
 	EXPECT_TRUE(exists(path + ".new/inside"));
 }
@@ -583,5 +713,128 @@ TEST_F(DiskTest, ASaveIntoAnotherPlaceFinishesItsPendingJournalFirst)
 		EXPECT_TRUE(text() == kTextUnitPending || text() == kTextUnitNew) << text();
 		INICloseFile();
 		HDD_TAP_PopDir();
+	}
+}
+
+// One failing call at each place of an open and then a save of a file with
+// lines of the owner's: the open fails or gives the whole file (never an
+// empty buffer, which the save would write as the one key alone), and the
+// save writes the file with the key changed or leaves it as it was.
+TEST_F(DiskTest, OneFailingCallInAnOpenNeverGivesLessThanTheFile)
+{
+	const std::string path = "/ProgramFiles/Settings/x.ini";
+	const std::string file = "; mine\r\nDefaultRule=Manual\r\nMyKey=42\r\n";
+	const std::string edited = "; mine\r\nDefaultRule=Europe\r\nMyKey=42\r\n";
+	int failures = 0;
+	for (sim::FileOp op :
+	     {sim::FileOp::Open, sim::FileOp::Read, sim::FileOp::Len, sim::FileOp::Exist}) {
+		for (int n = 1;; n++) {
+			SCOPED_TRACE(testing::Message() << "op " << int(op) << " call " << n);
+			put(path, file);
+			int calls = sim::fileOpCalls(op);
+			sim::failFileOp(op, n);
+			int opened = INIOpenFile("x.ini", nullptr);
+			bool reached = sim::fileOpCalls(op) - calls >= n;
+			sim::failFileOp(op, 0);
+			if (opened != INILOCATION_None) {
+				EXPECT_EQ(opened, INILOCATION_AtSettings);
+				EXPECT_EQ(text(), file);
+				INISetString("DefaultRule", "Europe");
+				EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 1);
+			}
+			INICloseFile();
+			EXPECT_TRUE(get(path) == file || get(path) == edited) << *get(path);
+			EXPECT_EQ(sim::mem().liveBlocks, 0);
+			if (!reached)
+				break;
+			failures++;
+		}
+	}
+	EXPECT_GT(failures, 10);
+}
+
+// A save that cannot remove the old file leaves it as it was and takes its
+// journal away at once; a file of someone else's in the journal's place
+// survives every failing Exist of the save (creating a file empties it).
+TEST_F(DiskTest, ASaveThatFailsLeavesNoJournalAndNoOneElsesFileIsEmptied)
+{
+	const std::string path = "/ProgramFiles/Settings/x.ini";
+	put(path, kUnitOld);
+	ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+	INISetString("DefaultRule", "Europe");
+	sim::failFileOp(sim::FileOp::Delete, 1);
+	EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+	sim::failFileOp(sim::FileOp::Delete, 0);
+	EXPECT_EQ(get(path), kUnitOld);
+	EXPECT_FALSE(exists(path + ".new"));
+	expectOnlyLogLine(get("/ProgramFiles/Settings/Wyvex.log"),
+	                  "INISaveFile: x.ini cannot be replaced; not saved");
+
+	put(path + ".new", "someone's\r\n");
+	for (int n = 1;; n++) {
+		SCOPED_TRACE(testing::Message() << "Exist call " << n);
+		int calls = sim::fileOpCalls(sim::FileOp::Exist);
+		sim::failFileOp(sim::FileOp::Exist, n);
+		EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+		bool reached = sim::fileOpCalls(sim::FileOp::Exist) - calls >= n;
+		sim::failFileOp(sim::FileOp::Exist, 0);
+		EXPECT_EQ(get(path + ".new"), "someone's\r\n");
+		EXPECT_EQ(get(path), kUnitOld);
+		if (!reached)
+			break;
+	}
+	INICloseFile();
+}
+
+// A NUL byte in a file: the text stops there, the log says where, and no
+// save writes over the file (it would drop what follows). A file that is a
+// journal of ours, renamed by hand, gives its text.
+TEST_F(DiskTest, AFileWithANulIsNeverSavedOverAndARenamedJournalIsRead)
+{
+	const std::string path = "/ProgramFiles/Settings/x.ini";
+	const std::string log = "/ProgramFiles/Settings/Wyvex.log";
+	const struct {
+		const char *name;
+		std::string bytes;
+		dword at;
+	} cases[] = {
+	        {"in a comment", std::string("; a\0b\r\nDefaultRule=Manual\r\n", 27), 3},
+	        {"after the rules", std::string("DefaultRule=Manual\r\n\0tail", 26), 20},
+	        {"the first byte", std::string("\0DefaultRule=Manual\r\n", 21), 0},
+	        {"UTF-16", std::string("D\0e\0f\0", 6), 1},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::filesystem::remove(root + log);
+		put(path, c.bytes);
+		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+		std::string head = c.bytes.substr(0, c.at);
+		if (head.empty() || (head.back() != '\n' && head.back() != '\r'))
+			head += "\r\n";
+		EXPECT_EQ(text(), head);
+		INISetString("DefaultRule", "Europe");
+		EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+		INICloseFile();
+		EXPECT_EQ(get(path), c.bytes);
+		auto l = get(log);
+		ASSERT_TRUE(l);
+		EXPECT_NE(l->find("INIOpenFile: x.ini has a NUL byte at offset " +
+		                  std::to_string(c.at) + "; not saved over"),
+		          std::string::npos)
+		        << *l;
+		EXPECT_NE(l->find("INISaveFile: x.ini holds a NUL byte, and the text after it; not "
+		                  "saved"),
+		          std::string::npos)
+		        << *l;
+	}
+	for (const std::string &journal : {kJournalUnitNew, kWholeJournalUnitNew,
+	                                   kBuiltJournalUnitNew, kTrailerJournalUnitNew}) {
+		put(path, journal);
+		ASSERT_EQ(INIOpenFile("x.ini", nullptr), INILOCATION_AtSettings);
+		EXPECT_EQ(text(), kTextUnitNew);
+		INISetString("Other", "changed");
+		EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 1);
+		INICloseFile();
+		EXPECT_EQ(get(path), "; rules\r\nDefaultRule=Europe\r\nOther=changed\r\n");
 	}
 }

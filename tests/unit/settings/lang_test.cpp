@@ -235,6 +235,12 @@ TEST_F(LangTest, ShippedLanguageFileLoadsEveryLanguage)
 	std::stringstream bytes;
 	bytes << in.rdbuf();
 	put("/ProgramFiles/Settings/Chronavel.lng", bytes.str());
+	auto englishHas = [](int id) {
+		for (const LngText &e : kLngTexts)
+			if (e.language == 0 && e.id == id)
+				return e.text[0] != '\0';
+		return false;
+	};
 	int current = -1;
 	for (const LngText &t : kLngTexts) {
 		if (t.language != current) {
@@ -245,9 +251,9 @@ TEST_F(LangTest, ShippedLanguageFileLoadsEveryLanguage)
 		}
 		SCOPED_TRACE(testing::Message() << "language " << t.language << " id " << t.id);
 		EXPECT_STREQ(LangGetString(t.id), t.text);
-		if (t.id < kLngRequiredTexts)
+		if (englishHas(t.id))
 			EXPECT_NE(t.text[0], '\0');
-		if ((t.id >= 1 && t.id <= 27) || t.id >= 48)
+		if ((t.id >= 1 && t.id <= 27) || (t.id >= 48 && t.id <= 62))
 			EXPECT_LE(std::strlen(t.text), 31u);
 	}
 }

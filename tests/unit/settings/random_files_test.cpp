@@ -30,8 +30,14 @@ TEST_F(DiskTest, RandomSettingsFiles)
 	const char *keys[] = {"K", "k=", "KK", "en_000", "#K", "", "K\r"};
 	for (int round = 0; round < 300; round++) {
 		SCOPED_TRACE(round);
-		put("/DataFiles/r.ini", randomText(rng, round < 50 ? 40 : 3000));
+		const std::string original = randomText(rng, round < 50 ? 40 : 3000);
+		put("/DataFiles/r.ini", original);
 		int code = INIOpenFile("r.ini", nullptr);
+		// A text that stops at a NUL before the file's end is never saved
+		// over the file: the bytes after it would be lost.
+		const bool partial = original.find('\0') != std::string::npos &&
+		                     original.find('\0') < original.size();
+		EXPECT_EQ(INIBufferPartial, code && partial);
 		ASSERT_TRUE(code == 2 || code == 0);
 		ASSERT_NE(INIBuffer, nullptr);
 		for (const char *key : keys) {
@@ -45,8 +51,13 @@ TEST_F(DiskTest, RandomSettingsFiles)
 			INISetString(key, v.c_str());
 			ASSERT_LT(std::strlen(INIBuffer), BufferSize);
 		}
-		ASSERT_EQ(INISaveFile("r.ini", 2, nullptr), 1);
-		EXPECT_EQ(get("/DataFiles/r.ini"), text());
+		if (INIBufferPartial) {
+			EXPECT_EQ(INISaveFile("r.ini", 2, nullptr), 0);
+			EXPECT_EQ(get("/DataFiles/r.ini"), original);
+		} else {
+			ASSERT_EQ(INISaveFile("r.ini", 2, nullptr), 1);
+			EXPECT_EQ(get("/DataFiles/r.ini"), text());
+		}
 		INICloseFile();
 	}
 	EXPECT_EQ(sim::mem().liveBlocks, 0);
