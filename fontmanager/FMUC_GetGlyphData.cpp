@@ -1,4 +1,5 @@
 #include <stdint.h>
+#include <string.h>
 
 #include "wyvex_private.h"
 
@@ -99,6 +100,43 @@ static GlyphCacheEntry *nextEntry(FontRecord *font)
 	return (GlyphCacheEntry *)(block + 1);
 }
 
+/* Whether any of the eight bytes at p is not 0 (in any byte order). */
+static inline dword eightCoverages(const byte *p)
+{
+	dword a, b;
+
+	memcpy(&a, p, 4);
+	memcpy(&b, p + 4, 4);
+	return a | b;
+}
+
+/* The rows of a new glyph that hold ink, found once: the bytes are walked as
+ * one run, eight at a time, from either end. The columns are all of them. */
+static void noteInk(GlyphCacheEntry *entry)
+{
+	GlyphInk *ink = FMUC_GlyphInkOf(entry);
+	dword width = entry->width;
+	const byte *bitmap = entry->bitmap, *p = bitmap, *end = bitmap + width * entry->height;
+
+	ink->firstColumn = 0;
+	ink->lastColumn = width ? (word)(width - 1) : 0;
+	while ((dword)(end - p) >= 8 && !eightCoverages(p))
+		p += 8;
+	while (p < end && !*p)
+		p++;
+	if (p == end) {
+		ink->firstRow = 1;
+		ink->lastRow = 0;
+		return;
+	}
+	ink->firstRow = (word)((dword)(p - bitmap) / width);
+	while ((dword)(end - p) >= 8 && !eightCoverages(end - 8))
+		end -= 8;
+	while (!end[-1])
+		end--;
+	ink->lastRow = (word)((dword)(end - 1 - bitmap) / width);
+}
+
 /* A font's tables are read at its first lookup. */
 static int readTables(FontRecord *font)
 {
@@ -166,7 +204,8 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 	entry->height = def->height;
 	entry->codePoint = codePoint;
 	size = (dword)def->width * def->height;
-	entry->bitmap = (byte *)FMUC_ReserveMemory("FMUC_GetGlyphData GlyphData", size);
+	entry->bitmap =
+	        (byte *)FMUC_ReserveMemory("FMUC_GetGlyphData GlyphData", size + FMUC_GLYPH_INK);
 	if (!entry->bitmap) {
 		LogEntryWyvexPrintf(1, "FontManager UC: failed to reserve %d bytes for a glyph",
 		                    size);
@@ -184,6 +223,7 @@ GlyphCacheEntry *FMUC_GetGlyphData(FontRecord *font, const char *text, byte *byt
 		FMUC_DrawFailures++;
 		return 0;
 	}
+	noteInk(entry);
 	hint(font, codePoint, font->cachedGlyphCount);
 	font->cachedGlyphCount++;
 	return entry;

@@ -346,8 +346,9 @@ typedef struct PixelBox {
 	int32_t x, y, width, height;
 } PixelBox;
 
-/** The block of pixels the last FMUC_PutStringAA read and wrote back; width 0 when it drew
- * nothing. The glyphs lie inside it. */
+/** The block of the last FMUC_PutStringAA's text, (width + 1) x (height + 1) pixels from where it
+ * was drawn; width 0 when it drew nothing. The glyphs, and the pixels it read and wrote back (the
+ * rows that hold ink), lie inside it. */
 extern PixelBox FMUC_LastTextBox;
 
 /** Draws UTF-8 text anti-aliased in region from (x, y) up to rightLimit, blended over what is

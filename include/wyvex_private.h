@@ -336,6 +336,24 @@ GlyphCacheEntry *FMUC_CacheEntry(const FontRecord *font, dword index);
 /** Where the pointer to the block after the cache block that starts at entries is kept. */
 GlyphCacheEntry **FMUC_CacheBlockLink(GlyphCacheEntry *entries);
 
+/* A cached glyph's bitmap block holds, behind its width x height coverage
+ * bytes (and a byte to the next even address), the glyph's ink box: the
+ * first and last rows and columns whose coverage is not 0 (the first row
+ * past the last when it has none), noted when the glyph is read so that a
+ * draw skips the empty margins. */
+typedef struct GlyphInk {
+	word firstRow, lastRow, firstColumn, lastColumn;
+} GlyphInk;
+
+#define FMUC_GLYPH_INK (sizeof(GlyphInk) + 1)
+
+/** The ink box behind the bitmap of a glyph of the cache. */
+static inline GlyphInk *FMUC_GlyphInkOf(const GlyphCacheEntry *glyph)
+{
+	return (GlyphInk *)(void *)(glyph->bitmap +
+	                            (((dword)glyph->width * glyph->height + 1) & ~1u));
+}
+
 /* The glyphs a loaded font lacks, each logged once: a text in a script the
  * fonts do not cover would otherwise add lines to the log on every repaint. */
 #define FMUC_MISSING_GLYPHS 1024
@@ -364,6 +382,52 @@ int FMUC_IsDiacriticalMark(dword codePoint);
 /** The start of the UTF-8 character that contains position (back over continuation bytes); null for
  * null. */
 const char *FMUC_FindUTF8Start(const char *position);
+
+/* The pieces of a draw, for FMUC_PutStringAA and FMUC_PutChangedGlyphs. */
+
+/** The text a draw shows: a copy in UTF-8 (a text in a character table converted, its selector
+ * left out) with MakeValidFileName applied, to be freed with TAP_MemFree; null without memory. */
+char *FMUC_TextCopy(const char *text);
+
+/* The glyphs of one draw, looked up once for measuring and composing. A
+ * longer text keeps the rest of its characters to be looked up as drawn. */
+#define FMUC_RUN_GLYPHS 96
+
+typedef struct GlyphRun {
+	GlyphCacheEntry *glyph[FMUC_RUN_GLYPHS]; /* null for a character without a glyph */
+	byte mark[FMUC_RUN_GLYPHS];              /* 1: a mark over the glyph before it */
+	int count;
+	const char *rest; /* the first character not in the list */
+	dword width, height;
+} GlyphRun;
+
+/** Looks up the glyphs of UTF-8 text in font and measures it as FMUC_GetStringWidth and
+ * FMUC_GetStringHeight do, in one walk. */
+void FMUC_LookUpGlyphs(GlyphRun *run, const char *text, FontRecord *font);
+
+/** Pixels a text is composed into: stride x rows of them, holding the text block's columns from
+ * column and its rows from row; the text block is width x height pixels (glyphs are cut there).
+ * plainRows: each row of pixels is one colour and no two glyphs composed touch the same pixel. */
+typedef struct TextBlock {
+	dword *pixels;
+	int32_t stride, rows, column, row, width, height;
+	int32_t plainRows;
+} TextBlock;
+
+/** Blends glyphs first to end - 1 of run (the rest of the text too when end reaches the list's end)
+ * in foreground over the pixels of b, each where a draw of the whole run puts it. */
+void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int end,
+                        dword foreground, FontRecord *font);
+
+/** Draws, where FMUC_PutStringAA drew text before, the glyphs in which text differs from it, left
+ * aligned: the pixels of the changed glyphs' columns are taken from under(box), a block of that
+ * box's pixels as they are with no text, each row of one colour (null when it cannot give one),
+ * blended and written back, and FMUC_LastTextBox set as FMUC_PutStringAA sets it. 0, having drawn nothing, when the change
+ * cannot be drawn so: a text cut to fit or not drawn, a mark or more than FMUC_RUN_GLYPHS glyphs
+ * in the change, no block from under. */
+int FMUC_PutChangedGlyphs(word region, dword x, dword y, dword rightLimit, const char *before,
+                          const char *text, dword foreground, FontRecord *font,
+                          dword *(*under)(const PixelBox *box));
 
 /* ---- osdmenu: menu model ------------------------------------------------ */
 
@@ -480,6 +544,13 @@ void OSDGetRow(int row, OSDRow *now);
 /** Draws text t (ROW_NUMBER, ROW_NAME, ROW_VALUE) of row and keeps it with its pixel block in
  * OSDMenuPainted. */
 void OSDDrawRowText(int row, const OSDRow *now, int t);
+/** Draws over text t of row, as OSDMenuPainted keeps it, only the glyphs in which now's differs
+ * (FMUC_PutChangedGlyphs), and keeps it as OSDDrawRowText does; 0, having drawn nothing, when it
+ * must be taken off and drawn whole. */
+int OSDRedrawRowText(int row, const OSDRow *now, int t);
+/** Keeps text t of row, just drawn, with the block FMUC_LastTextBox gives in OSDMenuPainted, and
+ * notes a block that reaches into the next row. */
+void OSDNoteRowText(int row, const OSDRow *now, int t);
 /** Draws row over the list's fill: cursor bar or separator, value arrows and texts; kept in
  * OSDMenuPainted (used by OSDDrawList and OSDRepaintList). */
 void OSDDrawRow(int row);
@@ -560,6 +631,11 @@ enum {
 	OSD_BUTTON_TEXT_DX = 2,
 	OSD_BUTTON_TEXT_END = 670,
 };
+
+/* The colours of the list's fill and of the background (and the row
+ * separators). */
+#define OSD_LIST_FILL_COLOR 0xFF1E1E1Eu
+#define OSD_BACKGROUND_COLOR 0xFF101010u
 
 /** The band of row (0 to MENU_ROWS - 1): the list's width, OSD_ROW_PITCH lines. */
 static inline PixelBox OSDRowBand(int row)

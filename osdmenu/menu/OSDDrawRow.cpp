@@ -20,7 +20,7 @@ void OSDDrawRow(int row)
 		}
 	} else {
 		TAP_Osd_DrawRectangle(OSDRgn, band.x, band.y + OSD_SEPARATOR_Y, band.width,
-		                      OSD_SEPARATOR_HEIGHT, 1, 0xFF101010);
+		                      OSD_SEPARATOR_HEIGHT, 1, OSD_BACKGROUND_COLOR);
 	}
 	painted->look = now.look;
 	for (t = 0; t < ROW_TEXTS; t++)

@@ -2,8 +2,8 @@
 
 #include "wyvex_private.h"
 
-#define LIST_FILL 0xFF1E1E1E
-#define BACKGROUND 0xFF101010 /* also the colour of the row separators */
+#define LIST_FILL OSD_LIST_FILL_COLOR
+#define BACKGROUND OSD_BACKGROUND_COLOR
 
 /* Lines y0 to y1 of the list's width in one colour. */
 static void fillLines(int y0, int y1, dword color)
@@ -102,10 +102,12 @@ static void unite(PixelBox *a, const PixelBox *b)
 	a->height = y1 - a->y;
 }
 
-/* The texts of a row whose look is the same: each changed one is taken off
- * (what lay under it put back) before any is drawn, as the texts' blocks
- * may touch. A value over the right arrow takes the arrow with it, and the
- * arrow is drawn again before the texts, as in a whole row. */
+/* The texts of a row whose look is the same: in each changed one, the
+ * glyphs that changed are drawn over what lies under them, each text in its
+ * own columns. A text that cannot be drawn so is taken off (what lay under
+ * it put back) before any such is drawn, as the texts' blocks may touch. A
+ * value over the right arrow takes the arrow with it, and the arrow is drawn
+ * again before the texts, as in a whole row. */
 static void repaintTexts(int row, const OSDRow *now)
 {
 	OSDPaintedRow *painted = &OSDMenuPainted.rows[row];
@@ -116,6 +118,8 @@ static void repaintTexts(int row, const OSDRow *now)
 
 	for (t = 0; t < ROW_TEXTS; t++) {
 		changed[t] = strncmp(painted->text[t], now->text[t], sizeof(painted->text[t])) != 0;
+		if (changed[t] && OSDRedrawRowText(row, now, t))
+			changed[t] = 0;
 		if (!changed[t] || painted->box[t].width <= 0)
 			continue;
 		under = painted->box[t];

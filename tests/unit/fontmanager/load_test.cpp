@@ -547,11 +547,11 @@ TEST_F(FontTest, CacheGrowsWithoutMovingAnEntry)
 		          held[i]);
 	}
 	// The table, four cache blocks (the last for the five glyphs left) and
-	// the bitmaps.
+	// the bitmaps, each with its ink box behind it.
 	long bytes = long(count * sizeof(FontDef) + 4 * sizeof(GlyphCacheEntry *) +
 	                  count * sizeof(GlyphCacheEntry));
 	for (const GlyphCacheEntry &c : copies)
-		bytes += c.width;
+		bytes += c.width + long(FMUC_GLYPH_INK);
 	EXPECT_EQ(sim::mem().liveBytes, bytes);
 	FMUC_FreeFontFile(&font);
 	EXPECT_EQ(sim::mem().liveBlocks, 0);

@@ -426,6 +426,48 @@ TEST_F(Repaint, AtTheEdgesOfTheRowsTheRegionIsAsAWholePaint)
 	FMUC_FreeFontFile(&tall59);
 }
 
+// A changed value draws only the glyphs that changed: the same glyphs at
+// the same places are left as they are. Texts that share a start, an end of
+// the same width, or neither; marks, which may reach over the glyph before
+// them; values on the cursor bar (whose lines differ in colour) and on the
+// list's fill.
+TEST_F(Repaint, AChangedValueDrawsTheGlyphsThatChanged)
+{
+	const char *const pairs[][2] = {
+	        {"Sun 2026-10-25 03:00", "Sun 2026-10-26 03:00"},
+	        {"5 Oct 2025 02:00", "2 Nov 2025 02:00"},
+	        {"October", "Octobers"},
+	        {"12", "21"},
+	        {"e\xCC\x81te\xCC\x81", "e\xCC\x81ta\xCC\x81"},
+	        {"abc", "abc\xCC\x81"},
+	        {"W", "\xC3\xA9t\xC3\xA9"},
+	        {"\x05Gr\xFC\xDF"
+	         "e",
+	         "\x05Gr\xFC\xDF"
+	         "en"},
+	        {"a very long value text that runs past the right end of its column", "short"},
+	};
+	for (int cursor = 0; cursor < 2; cursor++)
+		for (const auto &pair : pairs) {
+			SCOPED_TRACE(std::string(pair[0]) + " -> " + pair[1] +
+			             (cursor ? " on the bar" : " on the fill"));
+			build(std::string(14, 'S'), true, true);
+			menu().currentItem = cursor ? 4 : 5;
+			OSDMenuItemModifyValue(4, pair[0]);
+			OSDMenuUpdate(0);
+			long pixels;
+			{
+				CountDrawing counting;
+				OSDMenuItemModifyValue(4, pair[1]);
+				OSDMenuUpdate(0);
+				pixels = drawn.pixels;
+			}
+			EXPECT_EQ(differsFromWhole(), 0);
+			EXPECT_GT(pixels, 0);
+			OSDMenuDestroy();
+		}
+}
+
 // A font freed and another loaded into the same record gets the same file
 // handle and blocks back: the texts that did not change are drawn in it too.
 TEST_F(Repaint, AnotherFontLoadedIntoTheSameRecord)
