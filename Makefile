@@ -166,10 +166,11 @@ languages: native
 
 # Benchmarks against the physical floor and against peers, and the plug-in's
 # own MIPS32 instructions under qemu (not tests).
-bench: native mipsel
+bench: native mipsel web
 	cmake --build $(BUILD) --target bench -j $(JOBS)
 	cmake --build $(CROSS) --target bench -j $(JOBS)
 	python3 bench/run_bench.py $(BUILD) --mipsel $(CROSS)
+	/usr/bin/python3 bench/web_bench.py $(BUILD)/web
 
 # Every fuzz target for FUZZ_SECONDS seconds (clang, libFuzzer, ASan + UBSan),
 # with the inputs per second of each.

@@ -146,6 +146,10 @@ struct MemStats {
 	long badFrees = 0; // TAP_MemFree of a pointer the host did not hand out
 };
 MemStats mem();
+// The first block the plug-in wrote past the end of (found when it was freed
+// or now, among the live ones), as "a write past the end of the 8-byte
+// block 0x..."; "" when there is none.
+std::string overrunBlock();
 void failAlloc(int nth); // the nth TAP_MemAlloc from now fails; 0 cancels
 
 // ---- Clock --------------------------------------------------------------

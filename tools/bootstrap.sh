@@ -6,7 +6,8 @@ packages=(cmake make g++ pkg-config python3 googletest libgtest-dev libbenchmark
 	libpng-dev libfreetype-dev fonts-crosextra-carlito libinih-dev
 	g++-mipsel-linux-gnu qemu-user clang lld libclang-rt-14-dev llvm-14 time valgrind binutils binutils-mipsel-linux-gnu
 	libsdl2-dev xvfb xdotool imagemagick x11-utils doxygen
-	emscripten chromium chromium-driver python3-selenium libcli11-dev nlohmann-json3-dev)
+	emscripten chromium chromium-driver python3-selenium libcli11-dev nlohmann-json3-dev
+	firefox-esr)
 # libpng and zlib for the receiver's tapsim: Debian's mipsel packages, unpacked
 # here rather than installed. Installed beside the host's own copies they
 # would have to carry the very same version, and the host's may have a
@@ -17,6 +18,9 @@ missing=()
 for p in "${packages[@]}"; do
 	dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# npm installs the Firefox tests' driver (tests/web/firefox); a machine whose
+# node comes with an npm of its own keeps that one.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 need_mipsel=0
 [ -f "$mipsel_root/.unpacked" ] || need_mipsel=1
 [ ${#missing[@]} -eq 0 ] && [ $need_mipsel -eq 0 ] && exit 0

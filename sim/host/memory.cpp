@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,19 @@ constexpr dword kMaxBlock = 64u << 20;
 // Fresh blocks are filled with this so that reading memory before writing it
 // shows up in tests instead of reading zeroes by luck.
 constexpr int kFreshFill = 0xA5;
+// Past each block lie a few bytes the plug-in must never write: a write past
+// the end of a block shows up there.
+constexpr size_t kGuardBytes = 16;
+constexpr unsigned char kGuardFill = 0xFD;
+
+bool guardIntact(const void *block, dword size)
+{
+	const unsigned char *g = static_cast<const unsigned char *>(block) + size;
+	for (size_t i = 0; i < kGuardBytes; i++)
+		if (g[i] != kGuardFill)
+			return false;
+	return true;
+}
 
 using Blocks = std::unordered_map<void *, dword>;
 
@@ -31,11 +45,20 @@ struct Memory {
 	std::vector<Blocks::node_type> spare;
 	MemStats stats;
 	int failCountdown = 0;
+	std::string overrun; // the first block found written past its end
 };
 // Never destroyed: blocks a plug-in still holds when the program ends stay
 // reachable through the host's list, as they are on a receiver, instead of
 // turning into leaks of the simulator itself.
 Memory &memory = *new Memory;
+
+std::string describeOverrun(const void *block, dword size)
+{
+	char text[96];
+	std::snprintf(text, sizeof text, "a write past the end of the %u-byte block %p", unsigned(size),
+	              block);
+	return text;
+}
 
 bool failThisCall()
 {
@@ -55,6 +78,7 @@ void resetMemory()
 		std::free(b.first);
 	memory.blocks.clear();
 	memory.stats = MemStats();
+	memory.overrun.clear();
 	memory.failCountdown = 0;
 }
 
@@ -70,11 +94,12 @@ void *take(dword size, bool filled)
 	memory.stats.allocCalls++;
 	if (failThisCall() || size > kMaxBlock)
 		return nullptr;
-	void *p = std::malloc(size ? size : 1);
+	void *p = std::malloc(size_t(size) + kGuardBytes);
 	if (!p)
 		return nullptr;
 	if (filled)
 		std::memset(p, kFreshFill, size);
+	std::memset(static_cast<char *>(p) + size, kGuardFill, kGuardBytes);
 	if (memory.spare.empty()) {
 		memory.blocks.emplace(p, size);
 	} else {
@@ -123,6 +148,8 @@ int memFree(void *block)
 		internal::warn("TAP_MemFree", args);
 		return -1;
 	}
+	if (!guardIntact(block, it->second) && memory.overrun.empty())
+		memory.overrun = describeOverrun(block, it->second);
 	memory.stats.liveBlocks--;
 	memory.stats.liveBytes -= it->second;
 	std::free(block);
@@ -150,6 +177,17 @@ void memCpy(void *target, const void *source, dword length)
 MemStats mem()
 {
 	return memory.stats;
+}
+
+std::string overrunBlock()
+{
+	if (memory.overrun.empty())
+		for (const auto &b : memory.blocks)
+			if (!guardIntact(b.first, b.second)) {
+				memory.overrun = describeOverrun(b.first, b.second);
+				break;
+			}
+	return memory.overrun;
 }
 
 void failAlloc(int nth)

@@ -680,20 +680,6 @@ Fault faultOf(const std::string &payload, long event, const std::string &plugin)
 	return fault;
 }
 
-const char *callName(int call)
-{
-	switch (Call(call)) {
-	case Call::Load:
-		return "__TAP_Init_";
-	case Call::Main:
-		return "TAP_Main";
-	case Call::Event:
-		return "TAP_EventHandler";
-	default:
-		return "";
-	}
-}
-
 // Splits the console and log streams into lines, each with the event in
 // which it began, and echoes them with --console.
 struct Lines {
@@ -864,7 +850,7 @@ Outcome runContained(const Options &o, const sim::Config &cfg, const std::string
 			Fault &h = parent.out.hung;
 			h.happened = true;
 			h.event = where->event;
-			h.call = callName(call);
+			h.call = callName(Call(call));
 			int len = where->keyLen;
 			h.key.assign(where->key, size_t(len > 0 ? len : 0));
 			hungAt = nowMs();
@@ -885,7 +871,7 @@ Outcome runContained(const Options &o, const sim::Config &cfg, const std::string
 		Fault &c = out.crashed;
 		c.happened = true;
 		c.event = where->event;
-		c.call = callName(where->call);
+		c.call = callName(Call(where->call));
 		int len = where->keyLen;
 		c.key.assign(where->key, size_t(len > 0 ? len : 0));
 		if (!c.signal && WIFSIGNALED(status))

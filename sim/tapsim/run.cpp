@@ -212,51 +212,27 @@ void tellStderr(const Options &o, const Outcome &out, const GoldenResult &gold)
 		std::fprintf(stderr, "tapsim: golden: %s\n", f.c_str());
 }
 
-// The characters of a source line the crash screen has room for.
-constexpr size_t kFaultSourceChars = 48;
-
-// "/a/b/c/file.cpp:27" as "..b/c/file.cpp:27" where it is longer than max,
-// cut at a folder where one is near enough.
-std::string shortPath(const std::string &path, size_t max)
-{
-	if (path.size() <= max)
-		return path;
-	std::string tail = path.substr(path.size() - (max - 3));
-	size_t slash = tail.find('/');
-	if (slash != std::string::npos && slash + 1 < tail.size())
-		tail.erase(0, slash);
-	return "..." + tail;
-}
-
 // What the window shows of a crash, hang or power cut: the first lines of
 // the report.
 std::vector<std::string> faultLines(const Options &o, const Outcome &out)
 {
-	if (!out.crashed.happened && !out.hung.happened)
-		return {"The power was cut", "at the plug-in's host file call " +
-		                                     std::to_string(out.powerCut) + ", event " +
-		                                     std::to_string(out.events)};
-	const Fault &f = out.crashed.happened ? out.crashed : out.hung;
-	std::vector<std::string> lines;
-	lines.push_back(out.crashed.happened ? "The plug-in crashed" : "The plug-in hung");
-	std::string what = out.crashed.happened
-	                           ? (f.signal ? signalText(f.signal) : out.lostHow)
-	                           : "ran longer than " + std::to_string(o.timeoutMs) + " ms";
-	lines.push_back(what);
-	lines.push_back("in " + f.call + ", event " + std::to_string(f.event) +
-	                (f.key.empty() ? "" : ", key " + f.key));
-	// A frame's source line goes on a line of its own, from the end of its
-	// path: in full it would run off the screen.
-	for (size_t i = 0; i < f.backtrace.size() && i < 6; i++) {
-		const std::string source = i < f.sources.size() ? f.sources[i] : "";
-		std::string frame = f.backtrace[i];
-		if (!source.empty())
-			frame.resize(frame.size() - source.size() - 1);
-		lines.push_back("  at " + frame);
-		if (!source.empty())
-			lines.push_back("     " + shortPath(source, kFaultSourceChars));
+	FaultText t;
+	if (!out.crashed.happened && !out.hung.happened) {
+		t.kind = FaultText::PowerCut;
+		t.powerCut = out.powerCut;
+		t.event = out.events;
+		return faultLines(t);
 	}
-	return lines;
+	const Fault &f = out.crashed.happened ? out.crashed : out.hung;
+	t.kind = out.crashed.happened ? FaultText::Crash : FaultText::Hang;
+	t.what = out.crashed.happened ? (f.signal ? signalText(f.signal) : out.lostHow)
+	                              : "ran longer than " + std::to_string(o.timeoutMs) + " ms";
+	t.call = f.call;
+	t.event = f.event;
+	t.key = f.key;
+	t.frames = f.backtrace;
+	t.sources = f.sources;
+	return faultLines(t);
 }
 
 // A disk that is a copy of another: --disk-from, and the disk a --record

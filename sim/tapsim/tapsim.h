@@ -1,7 +1,7 @@
-// tapsim's parts: the command line (options.cpp, models.cpp), the run loop
-// (play.cpp), the contained run in a child process (contain.cpp), the golden
-// screenshots (golden.cpp), the report (report.cpp) and run.cpp, which ties
-// them together for main.cpp.
+// tapsim's parts: the command line (options.cpp), the contained run in a
+// child process (contain.cpp), the golden screenshots (golden.cpp), the
+// report (report.cpp) and run.cpp, which ties them together for main.cpp.
+// The run loop, the models and the key map are the simulator's core (sim/core/).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core.h"
 #include "sim.h"
 
 namespace tapsim
@@ -34,13 +35,6 @@ enum ExitCode {
 	kExitGolden = 8, // --compare: a shot differs from its golden picture
 };
 
-struct Step {
-	enum Kind { Key, Idle, Wait, Reload } kind = Key;
-	uint32_t code = 0;  // the code the receiver hands the plug-in's handler
-	bool named = false; // a key name: the chosen model's remote decides the code
-	long count = 0;
-	std::string label;
-};
 
 // The host file calls --fail names, in the order of its help.
 constexpr int kFileOpKinds = 9;
@@ -58,7 +52,7 @@ struct Options {
 	std::string plugin, disk, data, png, pngDir, report, compare;
 	sim::Config cfg;
 	std::vector<Step> steps;
-	long timeoutMs = 10000;
+	long timeoutMs = kCallBoundMs;
 	bool console = false, failOnLeak = false, expectExit = false, updateGolden = false;
 	bool window = false, nowGiven = false, diskGiven = false;
 	int scale = 0; // 0: the largest that fits the desktop
@@ -86,55 +80,6 @@ std::string replayCommand(const Options &o);
 // Where --record keeps the disk as it was when the session began.
 std::string recordedDisk(const std::string &record);
 
-// ---- Models and remotes ---------------------------------------------------
-struct Model {
-	int sysId = 0;
-	std::string name;
-	uint32_t systemType = 0, remoteType = 0;
-};
-// The records of a FirmwareTMS.dat file; false with the reason otherwise.
-bool readModels(const std::string &path, std::vector<Model> *models, std::string *error);
-// The model table of the disk at root, where the receiver keeps it (in
-// /ProgramFiles, else in /ProgramFiles/Settings); false when neither holds
-// one. A file there that cannot be read as one (a folder, a FIFO, a link out
-// of the disk, not a model table) adds a line to notes, saying why.
-bool modelsOnDisk(const std::string &root, std::vector<Model> *models,
-                  std::vector<std::string> *notes);
-// The remote type of a model (1 when the table does not know it).
-uint32_t remoteTypeOf(const std::vector<Model> &models, int sysId);
-// What the key the program calls `code` sends on a remote of that type.
-uint32_t codeOnRemote(uint32_t code, uint32_t remoteType);
-
-// ---- The run loop -----------------------------------------------------------
-// The loop runs in the process that holds the plug-in; a front end (the
-// command line's steps, a window) feeds it steps and watches each call.
-enum class Call { None, Load, Main, Event };
-struct PlayHooks {
-	std::function<bool(Step *)> next; // the next step; false when there is none
-	// Around each call into the plug-in: TAP_Main (event 0) and each event
-	// (1, 2, ...); key is the key step's label, empty for an idle tick.
-	std::function<void(Call call, long event, const std::string &key)> begin;
-	std::function<void(long event)> end;
-	// The screen is worth a picture: after the first event and each key.
-	std::function<void(const std::string &label, long event)> shot;
-	// A reload step: ends the running plug-in as the firmware does and loads
-	// its file again; true when the new one is loaded and its TAP_Main is due.
-	std::function<bool()> reload;
-};
-struct Played {
-	int mainResult = 0;
-	long events = 0;
-	std::vector<std::string> keysUnplayed; // keys left when the plug-in exited
-};
-// Calls TAP_Main of the loaded plug-in and plays the steps.
-Played play(const PlayHooks &hooks);
-// Ends the running plug-in the way the firmware does (its regions, memory and
-// files taken back) and loads the file again on the same disk, the clock
-// where it was; afterReset runs on the fresh receiver before the load. False
-// with the reason when the file does not load.
-bool reloadPlugin(const std::string &path, const sim::Config &cfg,
-                  const std::function<void()> &afterReset, sim::PluginInfo *info,
-                  std::string *error);
 
 // ---- The window -----------------------------------------------------------
 // False in a tapsim built without SDL2: --window is refused.

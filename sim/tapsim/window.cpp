@@ -25,10 +25,6 @@ namespace tapsim
 namespace
 {
 
-// The firmware's idle ticks while no key is pressed, and a held key's
-// repeats as a remote sends them: one after a pause, then at a steady rate.
-constexpr int kIdleMs = 20;
-constexpr int kRepeatDelayMs = 500, kRepeatMs = 120;
 // Keys of --keys and --script are shown one by one.
 constexpr int kScriptKeyMs = 250;
 constexpr int kEndedMs = 1500;
@@ -381,21 +377,50 @@ void screenshot()
 	std::fprintf(stderr, "tapsim: no free screenshot name in %s\n", dir.c_str());
 }
 
-Step remoteStep(const char *name)
+// A key of the keyboard by the name the key map knows it by (the names web
+// browsers give keys): the window's one conversion of SDL's keys. Keyboards
+// put + and ? on shifted keys, which SDL names by the key.
+std::string keyName(const SDL_Keysym &k)
 {
-	Step s;
-	sim::parseKey(name, &s.code);
-	s.code = codeOnRemote(s.code, w->remote);
-	s.named = true;
-	s.label = name;
-	return s;
+	static const struct {
+		SDL_Keycode sym;
+		const char *name;
+	} kNamed[] = {
+	        {SDLK_UP, "ArrowUp"},         {SDLK_DOWN, "ArrowDown"},
+	        {SDLK_LEFT, "ArrowLeft"},     {SDLK_RIGHT, "ArrowRight"},
+	        {SDLK_PAGEUP, "PageUp"},      {SDLK_PAGEDOWN, "PageDown"},
+	        {SDLK_RETURN, "Enter"},       {SDLK_KP_ENTER, "NumpadEnter"},
+	        {SDLK_ESCAPE, "Escape"},      {SDLK_BACKSPACE, "Backspace"},
+	        {SDLK_KP_PLUS, "NumpadAdd"},  {SDLK_KP_MINUS, "NumpadSubtract"},
+	        {SDLK_HOME, "Home"},          {SDLK_END, "End"},
+	};
+	bool shift = k.mod & KMOD_SHIFT, ctrl = k.mod & KMOD_CTRL;
+	std::string name;
+	for (const auto &n : kNamed)
+		if (n.sym == k.sym)
+			name = n.name;
+	if (k.sym >= SDLK_F1 && k.sym <= SDLK_F12)
+		name = "F" + std::to_string(k.sym - SDLK_F1 + 1);
+	else if (k.sym == SDLK_EQUALS && shift)
+		name = "+";
+	else if (k.sym == SDLK_SLASH && shift)
+		name = "?";
+	else if (name.empty() && k.sym >= 0x20 && k.sym < 0x7F)
+		name = std::string(1, char(k.sym));
+	return ctrl && !name.empty() ? "Ctrl+" + name : name;
+}
+
+const Binding *bindingOf(const SDL_Keysym &k)
+{
+	std::string name = keyName(k);
+	return name.empty() ? nullptr : tapsim::bindingOf(name);
 }
 
 void onKey(const SDL_KeyboardEvent &k)
 {
 	if (k.repeat)
 		return; // a held key repeats at the remote's pace, not the keyboard's
-	const Binding *b = bindingOf(k.keysym.sym, k.keysym.mod);
+	const Binding *b = bindingOf(k.keysym);
 	if (!b)
 		return;
 	// The key map takes the keys while it is shown: Esc, the natural key to
@@ -413,7 +438,8 @@ void onKey(const SDL_KeyboardEvent &k)
 	case Action::Remote:
 		if (!w->scriptDone)
 			return; // the script has the remote until it is played
-		w->pending.push_back(remoteStep(b->remote));
+		w->pending.emplace_back();
+		remoteStep(b->remote, w->remote, &w->pending.back());
 		w->held.on = true;
 		w->held.sym = k.keysym.sym;
 		w->held.step = w->pending.back();
@@ -700,7 +726,7 @@ bool windowShowFault(const Options &o, const std::vector<std::string> &lines)
 		    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
 			done = true;
 		else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-			const Binding *b = bindingOf(e.key.keysym.sym, e.key.keysym.mod);
+			const Binding *b = bindingOf(e.key.keysym);
 			restart = b && b->action == Action::Reload;
 			done = restart || e.key.keysym.sym == SDLK_ESCAPE ||
 			       (b && b->action == Action::Close);

@@ -23,6 +23,16 @@ CASE keymap:  ? shows the key map of the model's remote, which takes the keys
 CASE hold:    Down held for a second repeats as a remote does (the screen of
               that many Downs); without a time on the address the receiver's
               clock is the browser's and runs.
+CASE storage: no save is lost: a second tab of the page does not run on a
+              copy of the disk and takes it over with the first one's save; a
+              tab closed right after Ok keeps the save; a refused write is
+              shown until the owner acts; a damaged stored entry is named and
+              the rest still saves; another path has a disk of its own.
+CASE faults:  (WEB_DIR: the faults page, build/web-faults) a null write, a
+              hang, a divide by zero, a heap and a stack overrun are reported
+              with the call, key, backtrace and last console line; the key map
+              and F5 work on the report; a bad free and a leak are reported; a
+              plug-in that hangs at every start is not started unasked again.
 CASE plugin:  the page of another plug-in (the SDK's wyvex_add_web): its start and
               Right give the screens tapsim draws of it.
 
@@ -114,19 +124,16 @@ def open_page(d, url):
 
 
 def wait_restart(d, action):
-    """The page loads itself again for a new start of the plug-in."""
-    d.execute_script("window.beforeRestart = 1")
+    """The plug-in starts anew in a new worker of the same page."""
+    before = d.execute_script("return chronavel.state.starts || 0")
     action()
     deadline = time.time() + 20
     while time.time() < deadline:
-        try:
-            if d.execute_script("return window.beforeRestart === undefined && "
-                                "!!window.chronavel && chronavel.state.ready"):
-                return
-        except Exception:  # between the two pages
-            pass
+        if d.execute_script(f"return (chronavel.state.starts || 0) > {before}"):
+            settle(d)
+            return
         time.sleep(0.05)
-    raise Failure("the page did not start again")
+    raise Failure("the plug-in did not start again")
 
 
 def keys(d, *names):
@@ -137,7 +144,13 @@ def keys(d, *names):
     for k in names:
         chain.send_keys(getattr(Keys, k) if hasattr(Keys, k) else k)
     chain.perform()
-    d.execute_script("return 0")  # the key events are handled by now
+    settle(d)
+
+
+def settle(d):
+    """The keys given so far played by the page's worker, their writes stored."""
+    d.execute_async_script("const done = arguments[arguments.length - 1];"
+                           "chronavel.settled ? chronavel.settled().then(done) : done()")
 
 
 def canvas_rgb(d):
@@ -209,6 +222,7 @@ def case_screens(d, base, exe, golden, tmp, shot):
     # The drawn remote: its Exit key asks the exit question.
     open_page(d, url(base))
     d.find_element("css selector", "#remote button.Exit").click()
+    settle(d)
     same_screen(d, os.path.join(golden, "exit-question.png"), "the remote's Exit")
     open_page(d, url(base, language=2))
     same_screen(d, os.path.join(golden, "menu-de.png"), "German")
@@ -290,6 +304,7 @@ def case_hold(d, base, exe, golden, tmp, shot):
     from selenium.webdriver.common.keys import Keys
     open_page(d, url(base))
     ActionChains(d).key_down(Keys.DOWN).pause(1.0).key_up(Keys.DOWN).perform()
+    settle(d)
     # Once, again after half a second, then every 120 ms: about five in a
     # second, the screen of that many Downs.
     for n in range(2, 10):
@@ -328,7 +343,244 @@ def case_plugin(d, base, exe, golden, tmp, shot, plugin=None, files=()):
     same_screen(d, shots[1], "Right")
 
 
-CASES = {"screens": case_screens, "save": case_save, "keymap": case_keymap,
+def fault_text(d):
+    el = d.find_element("id", "fault")
+    return el.text if el.is_displayed() else ""
+
+
+def wait_fault(d, timeout=15):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        text = fault_text(d)
+        if text and "\nF5 starts" in text:
+            return text
+        time.sleep(0.05)
+    raise Failure(f"no crash or hang was reported; the page says {state(d)!r}")
+
+
+def click_choice(d, label):
+    for b in d.find_elements("css selector", "#notice button"):
+        if b.text == label:
+            b.click()
+            return
+    raise Failure(f"the page offers no {label!r}: {d.find_element('id', 'notice').text!r}")
+
+
+# The faults page's keys (tests/fixtures/webfaults.cpp): the key, the remote
+# key it is, what the page must say, a function name its backtrace must hold
+# ("" where the fault is found after the call), the status.
+FAULTS = [
+    ("ENTER", "Ok", "a write through a null pointer", "", "crashed"),
+    ("F1", "Red", "ran longer than 1500 ms", "", "hung"),
+    ("F2", "Green", "divide by zero", "TAP_EventHandler", "crashed"),
+    ("F3", "Yellow", "a write past the end of the 8-byte block", "", "crashed"),
+    ("F4", "Blue", "a write past a buffer on the stack", "TAP_EventHandler", "crashed"),
+]
+
+
+def case_faults(d, base, exe, golden, tmp, shot):
+    """The page of a plug-in with a fault on each key sees each fault as
+    tapsim does, says which call after which key with the backtrace and the
+    plug-in's last console line, stays responsive, and starts anew."""
+    open_page(d, url(base, timeout=1500))
+    for key, remote, what, frame, status in FAULTS:
+        keys_nowait(d, "DOWN", key)
+        t0 = time.time()
+        text = wait_fault(d)
+        # While the plug-in hangs the page answers at once.
+        if time.time() - t0 > 10:
+            raise Failure(f"{remote}: the report took {time.time() - t0:.1f} s")
+        want = [f"The plug-in {status}", what, f"in TAP_EventHandler, event ", f", key {remote}",
+                f"faults: {FAULT_LINES[remote]}"]
+        if frame:
+            want.append("at " + frame)
+        for w in want:
+            if w not in text:
+                raise Failure(f"{remote}: the report lacks {w!r}:\n{text}")
+        if state(d) != status:
+            raise Failure(f"{remote}: the page says {state(d)!r}, not {status!r}")
+        # The key map and F5 keep working on the report.
+        keys_nowait(d, "?")
+        if not d.find_element("id", "keymap").is_displayed():
+            raise Failure(f"{remote}: ? shows no key map on the report")
+        keys_nowait(d, "?")
+        wait_restart(d, lambda: keys(d, "F5"))
+        if state(d) != "running" or fault_text(d):
+            raise Failure(f"{remote}: F5 did not start the plug-in anew: {state(d)!r}")
+    # A free of a block the host did not hand out and a block kept at
+    # TAP_Exit are reported as tapsim reports them.
+    keys(d, "r")
+    keys(d, "ESCAPE")
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        text = d.find_element("id", "warnings").text
+        if "TAP_MemFree(" in text and "leaked" in text:
+            break
+        time.sleep(0.05)
+    else:
+        raise Failure(f"the bad free and the leak are not reported: {text!r}")
+    # A plug-in that hangs in TAP_Main because of what it left on the disk:
+    # the next visit asks before it starts it again.
+    wait_restart(d, lambda: keys(d, "F5"))
+    keys_nowait(d, "w")
+    wait_fault(d)
+    click_choice(d, "restart")
+    text = wait_fault(d)
+    if "in TAP_Main" not in text:
+        raise Failure(f"the start with the hanging file did not hang in TAP_Main:\n{text}")
+    d.get(url(base, timeout=1500))
+    deadline = time.time() + 10
+    while time.time() < deadline and not d.find_elements("css selector", "#notice:not([hidden]) button"):
+        time.sleep(0.05)
+    if state(d) != "the last start did not finish":
+        raise Failure(f"the page started the plug-in that hung at its start: {state(d)!r}")
+    click_choice(d, "start without the saved disk")
+    d.execute_async_script("const done = arguments[arguments.length - 1];"
+                           "chronavel.ready.then(() => done(1))")
+    settle(d)
+    if state(d) != "running":
+        raise Failure(f"the start without the saved disk: {state(d)!r}")
+
+
+SAVE_KEYS = ("DOWN", "DOWN", "DOWN", "RIGHT", "r", "ENTER")
+
+
+def saved_ini(exe, tmp):
+    _, disk = tapsim(exe, tmp, "save", ["--keys", "Down Down Down Right Record Ok"])
+    with open(os.path.join(disk, "ProgramFiles/Settings/DST.ini"), newline="") as f:
+        return f.read()
+
+
+def demo_ini(golden):
+    top = os.path.dirname(os.path.dirname(os.path.abspath(golden)))
+    with open(os.path.join(top, "data", "DST.ini"), newline="") as f:
+        return f.read()
+
+
+def case_storage(d, base, exe, golden, tmp, shot):
+    """No save is lost: two tabs, a tab closed just after the save, a failing
+    write, a damaged entry; each path keeps its own disk."""
+    saved, demo = saved_ini(exe, tmp), demo_ini(golden)
+    a = url(base + "/a")
+    # Two tabs: the second does not run on a copy of its own; it takes the
+    # disk over on request, with what the first saved.
+    open_page(d, a)
+    tab_a = d.current_window_handle
+    d.switch_to.new_window("tab")
+    tab_b = d.current_window_handle
+    d.get(a)
+    deadline = time.time() + 10
+    while time.time() < deadline and state(d) != "in another tab":
+        time.sleep(0.05)
+    if state(d) != "in another tab":
+        raise Failure(f"the second tab runs on the same disk: {state(d)!r}")
+    d.switch_to.window(tab_a)
+    keys(d, *SAVE_KEYS)
+    d.switch_to.window(tab_b)
+    click_choice(d, "take it over")
+    d.execute_async_script("const done = arguments[arguments.length - 1];"
+                           "chronavel.ready.then(() => done(1))")
+    if page_file(d, "DST.ini") != saved:
+        raise Failure("the tab that took the disk over does not hold the first tab's save")
+    d.switch_to.window(tab_a)
+    if state(d) != "in another tab":
+        raise Failure(f"the first tab goes on after the other took its disk: {state(d)!r}")
+    d.close()
+    d.switch_to.window(tab_b)
+    open_page(d, a)
+    if page_file(d, "DST.ini") != saved:
+        raise Failure("after the two tabs a reload lost the save")
+    # Another path of the same origin has a disk of its own.
+    open_page(d, url(base + "/b"))
+    if page_file(d, "DST.ini") != demo:
+        raise Failure("the page on another path shares the first one's disk")
+    # The tab closed right after the key that saves: the save is kept.
+    keys(d, *SAVE_KEYS[:-1])
+    keys_nowait(d, "ENTER")
+    d.get("about:blank")
+    open_page(d, url(base + "/b"))
+    if page_file(d, "DST.ini") != saved:
+        raise Failure("closing the tab right after Ok lost the save")
+    # A write the browser refuses is shown until the owner acts, and the
+    # page does not say the plug-in ended as if all were kept.
+    wait_restart(d, d.find_element("id", "fresh").click)
+    d.execute_script(
+        "window.realPut = IDBObjectStore.prototype.put;"
+        "IDBObjectStore.prototype.put = function () {"
+        "  throw new DOMException('the disk is full', 'QuotaExceededError'); };")
+    keys(d, *SAVE_KEYS)
+    time.sleep(0.5)
+    box = d.find_element("id", "storage")
+    if not box.is_displayed() or "QuotaExceededError" not in box.text:
+        raise Failure("the refused write is not shown")
+    if state(d) != "not saved":
+        raise Failure(f"after a refused write the page says {state(d)!r}")
+    d.execute_script("IDBObjectStore.prototype.put = window.realPut")
+    # A damaged entry is named and the rest of the disk still saves.
+    d.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "const r = indexedDB.open('wyvex-page', 1);"
+        "r.onsuccess = () => {"
+        "  const t = r.result.transaction('files', 'readwrite');"
+        "  t.objectStore('files').put({bytes: 'not bytes', time: new Date()},"
+        "    [chronavel.scope, 'ProgramFiles/Settings/Broken.bin']);"
+        "  t.oncomplete = () => { r.result.close(); done(1); };"
+        "};")
+    open_page(d, url(base + "/b"))
+    text = d.find_element("id", "warnings").text
+    if "damaged" not in text or "Broken.bin" not in text:
+        raise Failure(f"the damaged entry is not reported: {text!r}")
+    keys(d, *SAVE_KEYS)
+    open_page(d, url(base + "/b"))
+    if page_file(d, "DST.ini") != saved:
+        raise Failure("with a damaged entry on the disk the save was not kept")
+
+
+def case_inputs(d, base, exe, golden, tmp, shot):
+    """The address's settings are checked as tapsim checks its options, with
+    tapsim's words; a page opened from a file says how to serve it."""
+    for query, value in (("now", "2099-06-01T12:00"), ("now", "2025-13-45T99:99"),
+                         ("now", "garbage"), ("model", "xyz"), ("language", "-1")):
+        p = subprocess.run([exe, f"--{query}", value.replace("T", " ")], capture_output=True,
+                           text=True, timeout=60)
+        if p.returncode != 2:
+            raise Failure(f"tapsim --{query} {value} exited {p.returncode}: the case proves nothing")
+        message = p.stderr.splitlines()[0].split(": ", 2)[2]
+        d.get(f"{base}/index.html?{query}={value}")
+        deadline = time.time() + 15
+        while time.time() < deadline and ("loading" in state(d) or state(d) == ""):
+            time.sleep(0.05)
+        time.sleep(0.2)
+        banner = d.find_element("id", "banner").text
+        if message not in banner or state(d) == "running":
+            raise Failure(f"?{query}={value}: the page says {state(d)!r} / {banner!r}, "
+                          f"tapsim says {message!r}")
+    # What tapsim takes, the page takes: the model in hex, any language index.
+    open_page(d, url(base, model="0x5A04", language="999"))
+    keys(d, "?")
+    if "remote type 2" not in d.find_element("id", "keymap").text:
+        raise Failure("?model=0x5A04 did not choose the model of remote type 2")
+    d.get("file://" + os.path.abspath(os.path.join(d.web_dir, "index.html")))
+    time.sleep(0.5)
+    if state(d) != "not served" or "http.server" not in d.find_element("id", "banner").text:
+        raise Failure(f"opened from a file the page says {state(d)!r}")
+
+
+FAULT_LINES = {"Ok": "null write", "Red": "endless loop", "Green": "divide by zero",
+               "Yellow": "heap overrun", "Blue": "stack overrun"}
+
+
+def keys_nowait(d, *names):
+    """Key events without waiting for the worker: a fault may follow."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    chain = ActionChains(d)
+    for k in names:
+        chain.send_keys(getattr(Keys, k) if hasattr(Keys, k) else k)
+    chain.perform()
+
+
+CASES = {"faults": case_faults, "storage": case_storage, "inputs": case_inputs, "screens": case_screens, "save": case_save, "keymap": case_keymap,
          "hold": case_hold, "plugin": case_plugin}
 
 
@@ -353,8 +605,16 @@ def main():
         return 1
     with tempfile.TemporaryDirectory() as tmp:
         d = browser(os.path.join(tmp, "profile"))
+        d.web_dir = web
         try:
-            with server(web) as base:
+            root = web
+            if case == "storage":
+                # The same page on two paths of one origin.
+                root = os.path.join(tmp, "site")
+                os.makedirs(root)
+                for sub in ("a", "b"):
+                    os.symlink(os.path.abspath(web), os.path.join(root, sub))
+            with server(root) as base:
                 CASES[case](d, base, exe, golden, tmp, shot, **extra)
         except Failure as e:
             print(f"FAIL: {e}")

@@ -1,8 +1,9 @@
-// The simulated receiver in a web page: the calls the page's script makes.
-// The page keeps the receiver's disk in the browser's storage (mounted at
-// /disk), puts the demo disk's data in /data, and drives the plug-in as the
-// firmware does: idle ticks at the receiver's pace, keys from the keyboard
-// through tapsim's key map or from the remote drawn on the page.
+// The simulated receiver in a web page: the calls the page's worker makes.
+// The plug-in runs in a Web Worker, which the page watches as tapsim watches
+// its run's process; the worker keeps the receiver's disk in its memory (the
+// page stores each file the plug-in writes), puts the demo disk's data in
+// /data, and drives the plug-in through the simulator's core: the page only
+// feeds it keys, idle ticks and the clock's steps and shows what it drew.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -10,9 +11,10 @@
 #include <filesystem>
 #include <string>
 
+#include "checks.h"
+#include "core.h"
 #include "keymap.h"
 #include "sim.h"
-#include "tapsim.h"
 #include "wyvex_private.h"
 
 namespace fs = std::filesystem;
@@ -24,22 +26,21 @@ namespace
 // (besides the demo disk's) are put for a fresh disk.
 const char kData[] = "/data";
 const char kPluginFiles[] = "/data/settings";
-// As tapsim's run loop: a few idle ticks after each key let the plug-in
-// finish what the key started.
-constexpr int kTicksAfterKey = 3;
-
-// What a key of the keyboard did, for the page.
-enum PageAction { kNone, kSent, kHelp, kShot, kReload, kClose };
 
 struct Page {
 	sim::Config cfg;
 	std::string plugin; // the name the loader is given
-	std::string disk;   // the receiver's disk, in the browser's storage
+	std::string disk;   // the receiver's disk
 	uint32_t remote = 1;
 	bool started = false;
-	int mainResult = 0;
-	std::string console; // console output the page has not taken yet
+	tapsim::Session *session = nullptr;
 	std::string text;    // the last string handed to the page
+	// The screen as the page last got it, and the rows that changed since,
+	// as the canvas takes them: RGBA bytes.
+	std::vector<uint32_t> shown;
+	int lastSync = -1;
+	std::vector<uint8_t> rgba;
+	int frame[3] = {0, 0, 0}; // first row, rows, the bytes' address
 } page;
 
 const char *hand(const std::string &s)
@@ -48,32 +49,19 @@ const char *hand(const std::string &s)
 	return page.text.c_str();
 }
 
+// The console goes to the page as it is printed: a line printed just before
+// a hang or crash is what tells most about it.
 void listen(const char *text, size_t len)
 {
-	page.console.append(text, len);
-}
-
-bool live()
-{
-	return page.started && page.mainResult != 0 && !sim::exited();
-}
-
-void deliver(uint16_t event, uint32_t param1)
-{
-	if (live())
-		sim::sendEvent(event, param1);
-}
-
-std::string modelsPath()
-{
-	return page.disk + "/ProgramFiles/Settings/FirmwareTMS.dat";
+	EM_ASM({ webConsole(UTF8ToString($0, $1)); }, text, len);
 }
 
 std::vector<tapsim::Model> models()
 {
 	std::vector<tapsim::Model> table;
 	std::string error;
-	if (!tapsim::readModels(modelsPath(), &table, &error))
+	if (!tapsim::readModels(page.disk + "/ProgramFiles/Settings/FirmwareTMS.dat", &table,
+	                        &error))
 		tapsim::readModels(std::string(kData) + "/FirmwareTMS.dat", &table, &error);
 	return table;
 }
@@ -84,7 +72,7 @@ std::vector<tapsim::Model> models()
 bool layOutDisk(std::string *error)
 {
 	std::error_code ec;
-	if (fs::exists(page.disk, ec))
+	if (fs::exists(fs::path(page.disk) / "ProgramFiles", ec))
 		return true;
 	if (!sim::makeDemoDisk(page.disk, kData, "", error))
 		return false;
@@ -101,45 +89,52 @@ bool layOutDisk(std::string *error)
 	return true;
 }
 
-// The plug-in as the firmware starts it: loaded, TAP_Main, the first tick.
-bool start(std::string *error)
+// The worker tells the page which call starts, so that the page can say
+// which one hung.
+void begin(tapsim::Call call, long event, const std::string &key)
 {
-	if (!layOutDisk(error))
-		return false;
-	page.cfg.diskRoot = page.disk;
-	sim::reset(page.cfg);
-	sim::listenConsole(listen);
-	page.remote = tapsim::remoteTypeOf(models(), page.cfg.model);
-	sim::PluginInfo info;
-	if (!sim::loadPlugin(page.plugin, &info, error))
-		return false;
-	page.started = true;
-	page.mainResult = sim::callMain();
-	deliver(EVT_IDLE, 0);
-	return true;
+	EM_ASM({ webBegin(UTF8ToString($0), $1, UTF8ToString($2)); },
+	       tapsim::callName(call), event, key.c_str());
 }
 
-void now(int *y, int *mo, int *d, int *h, int *mi, int *s)
+// After each call the worker checks what the plug-in may have broken in it:
+// the bytes past each block, and (in the worker) the memory a null pointer
+// points at.
+void end(long)
 {
-	word mjd = 0, year = 0;
-	byte hour = 0, minute = 0, second = 0, month = 0, day = 0, weekday = 0;
-	TAP_GetTime(&mjd, &hour, &minute, &second);
-	TAP_ExtractMjd(mjd, &year, &month, &day, &weekday);
-	*y = year, *mo = month, *d = day, *h = hour, *mi = minute, *s = second;
+	std::string overrun = sim::overrunBlock();
+	EM_ASM({ webEnd($0 ? UTF8ToString($0) : ""); }, overrun.empty() ? nullptr : overrun.c_str());
 }
 
 } // namespace
 
 extern "C" {
 
+// The plug-in is built with the stack protector: a write past a buffer on
+// its stack overwrites this word's copy in the frame, which the function
+// finds on its return. The value only has to be unlikely in a buffer.
+uintptr_t __stack_chk_guard = 0x5AFE0D15;
+
+void __stack_chk_fail(void)
+{
+	EM_ASM({ webFault("a write past a buffer on the stack (the frame's guard word was overwritten)"); });
+	__builtin_trap();
+}
+
 // A receiver with its disk in that folder (laid out as the demo disk when it
-// is not there), of that model and OSD language (-1: the simulator's default),
-// whose clock reads the given local time; 0 when the plug-in runs, -1 with
+// holds none), of that model and OSD language (-1: the simulator's default),
+// whose clock reads the given local time, started as the firmware starts a
+// plug-in: loaded, TAP_Main, the first tick. 0 when it was started, -1 with
 // the reason in web_error(). Once per instance of the module: the plug-in's
-// globals are as the firmware's loader leaves them only the first time.
+// globals are as the firmware's loader leaves them only the first time, so
+// every start is a new worker.
 EMSCRIPTEN_KEEPALIVE int web_start(const char *plugin, const char *disk, int model, int language,
                                    int year, int month, int day, int hour, int minute, int second)
 {
+	if (page.started) {
+		hand("the plug-in runs already");
+		return -1;
+	}
 	page.plugin = plugin;
 	page.disk = disk;
 	page.cfg = sim::Config();
@@ -150,26 +145,37 @@ EMSCRIPTEN_KEEPALIVE int web_start(const char *plugin, const char *disk, int mod
 	page.cfg.year = year, page.cfg.month = month, page.cfg.day = day;
 	page.cfg.hour = hour, page.cfg.minute = minute, page.cfg.second = second;
 	std::string error;
-	if (!page.started && start(&error))
-		return 0;
-	hand(page.started ? "the plug-in runs already" : error);
-	return -1;
+	if (!layOutDisk(&error)) {
+		hand(error);
+		return -1;
+	}
+	page.cfg.diskRoot = page.disk;
+	sim::reset(page.cfg);
+	sim::listenConsole(listen);
+	page.remote = tapsim::remoteTypeOf(models(), page.cfg.model);
+	sim::PluginInfo info;
+	tapsim::PlayHooks hooks;
+	hooks.begin = begin;
+	hooks.end = end;
+	// The picture of a key goes to the page as soon as the key is handled,
+	// before the ticks that follow it.
+	hooks.shot = [](const std::string &, long) { EM_ASM({ webShot(); }); };
+	page.session = new tapsim::Session(hooks);
+	begin(tapsim::Call::Load, 0, "");
+	bool loaded = sim::loadPlugin(page.plugin, &info, &error);
+	end(0);
+	if (!loaded) {
+		hand(error);
+		return -1;
+	}
+	page.started = true;
+	page.session->start();
+	return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char *web_error()
 {
 	return page.text.c_str();
-}
-
-// The disk removed, so that the next start lays out the demo disk anew. A
-// plug-in's globals hold what its last run left in them, so every start is
-// a new instance of the module: the page loads itself again.
-EMSCRIPTEN_KEEPALIVE void web_erase_disk()
-{
-	sim::unloadPlugin();
-	page.started = false;
-	std::error_code ec;
-	fs::remove_all(page.disk, ec);
 }
 
 // 0 while the plug-in runs, 1 once it called TAP_Exit, 2 when its TAP_Main
@@ -180,126 +186,130 @@ EMSCRIPTEN_KEEPALIVE int web_state()
 		return 3;
 	if (sim::exited())
 		return 1;
-	return page.mainResult ? 0 : 2;
+	return page.session->played().mainResult ? 0 : 2;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_idle()
+// The blocks the plug-in still holds and the frees of blocks the host did
+// not hand out: "held bytes badFrees".
+EMSCRIPTEN_KEEPALIVE const char *web_memory()
 {
-	deliver(EVT_IDLE, 0);
+	sim::MemStats m = sim::mem();
+	return hand(std::to_string(m.liveBlocks) + " " + std::to_string(m.liveBytes) + " " +
+	            std::to_string(m.badFrees));
+}
+
+// The host's warnings since the last call (a free of a block it did not
+// hand out, a file left open at TAP_Exit, ...), one a line.
+EMSCRIPTEN_KEEPALIVE const char *web_warnings()
+{
+	std::string out;
+	for (const sim::HostWarning &w : sim::takeHostWarnings())
+		out += sim::describe(w) + "\n";
+	return hand(out);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_idle(int count)
+{
+	if (!page.started)
+		return;
+	tapsim::Step s;
+	s.kind = tapsim::Step::Idle;
+	s.count = count;
+	page.session->step(s);
 }
 
 // The remote's key of that name ("Left", "Ok", ...), as this model's remote
-// sends it; false for a name the remote does not have.
+// sends it, with the ticks after it; false for a name the remote does not
+// have.
 EMSCRIPTEN_KEEPALIVE int web_press(const char *name)
 {
-	uint32_t code = 0;
-	if (!sim::parseKey(name, &code))
+	tapsim::Step s;
+	if (!page.started || !tapsim::remoteStep(name, page.remote, &s))
 		return 0;
-	deliver(EVT_KEY, tapsim::codeOnRemote(code, page.remote));
-	for (int i = 0; i < kTicksAfterKey; i++)
-		deliver(EVT_IDLE, 0);
+	page.session->step(s);
 	return 1;
 }
 
-// A key of the keyboard, as SDL names it (a printable key by its character,
-// the others by their scan code) with its shift and control state: what
-// tapsim's window would do with it. A remote's key is sent only when
-// deliver is set (the page's key map, while shown, takes the keys).
-EMSCRIPTEN_KEEPALIVE int web_keyboard(int character, int scancode, int mod, int deliver)
-{
-	SDL_Keycode sym = scancode ? SDL_Keycode(SDL_SCANCODE_TO_KEYCODE(scancode)) : character;
-	const tapsim::Binding *b = tapsim::bindingOf(sym, Uint16(mod));
-	if (!b)
-		return kNone;
-	switch (b->action) {
-	case tapsim::Action::Remote:
-		return !deliver || web_press(b->remote) ? kSent : kNone;
-	case tapsim::Action::Shot:
-		return kShot;
-	case tapsim::Action::Reload:
-		return kReload;
-	case tapsim::Action::Help:
-		return kHelp;
-	case tapsim::Action::Close:
-		return kClose;
-	}
-	return kNone;
-}
-
-// The receiver's clock moves on by whole seconds (the page follows real
-// time), and the plug-in gets the tick that shows it.
+// The receiver's clock moves on by whole seconds, and the plug-in gets the
+// tick that shows it.
 EMSCRIPTEN_KEEPALIVE void web_wait(int seconds)
 {
 	if (!page.started || seconds <= 0)
 		return;
-	int y, mo, d, h, mi, s;
-	now(&y, &mo, &d, &h, &mi, &s);
-	long long t = ((long long)h * 60 + mi) * 60 + s + seconds;
-	word mjd = TAP_MakeMjd(word(y), byte(mo), byte(d)) + word(t / 86400);
-	word year = 0;
-	byte month = 0, day = 0, weekday = 0;
-	TAP_ExtractMjd(mjd, &year, &month, &day, &weekday);
-	t %= 86400;
-	sim::setNow(year, month, day, int(t / 3600), int(t / 60 % 60), int(t % 60));
-	deliver(EVT_IDLE, 0);
+	tapsim::Step s;
+	s.kind = tapsim::Step::Wait;
+	s.count = seconds;
+	page.session->step(s);
 }
 
 EMSCRIPTEN_KEEPALIVE const char *web_clock()
 {
-	int y, mo, d, h, mi, s;
-	now(&y, &mo, &d, &h, &mi, &s);
-	char t[32];
-	std::snprintf(t, sizeof t, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
-	return hand(t);
+	return hand(tapsim::clockText());
 }
 
-// The screen as the last TAP_Osd_Sync composed it: 720 x 576 ARGB words.
-EMSCRIPTEN_KEEPALIVE const uint32_t *web_screen()
+// The rows of the screen that changed since the last call, as the canvas
+// takes them: [first row, rows, address of their RGBA bytes]; no rows when
+// nothing changed.
+EMSCRIPTEN_KEEPALIVE const int *web_frame()
 {
-	return sim::screen().data();
-}
-
-EMSCRIPTEN_KEEPALIVE int web_sync_count()
-{
-	return sim::syncCount();
-}
-
-// Console output since the last call.
-EMSCRIPTEN_KEEPALIVE const char *web_console()
-{
-	hand(page.console);
-	page.console.clear();
-	return page.text.c_str();
+	page.frame[0] = page.frame[1] = 0;
+	int sync = sim::syncCount();
+	if (sync == page.lastSync)
+		return page.frame;
+	page.lastSync = sync;
+	const std::vector<uint32_t> &px = sim::screen();
+	const size_t w = sim::kScreenW, h = sim::kScreenH;
+	if (page.shown.size() != px.size())
+		page.shown.assign(px.size(), ~px[0]);
+	size_t first = h, last = 0;
+	for (size_t y = 0; y < h; y++)
+		if (std::memcmp(&px[y * w], &page.shown[y * w], w * sizeof(uint32_t)) != 0) {
+			first = std::min(first, y);
+			last = y;
+		}
+	if (first == h)
+		return page.frame;
+	size_t rows = last - first + 1;
+	page.rgba.resize(rows * w * 4);
+	uint8_t *out = page.rgba.data();
+	for (size_t i = first * w, n = (last + 1) * w; i < n; i++, out += 4) {
+		uint32_t p = px[i];
+		out[0] = uint8_t(p >> 16), out[1] = uint8_t(p >> 8), out[2] = uint8_t(p), out[3] = 255;
+	}
+	std::memcpy(&page.shown[first * w], &px[first * w], rows * w * sizeof(uint32_t));
+	page.frame[0] = int(first);
+	page.frame[1] = int(rows);
+	page.frame[2] = int(reinterpret_cast<uintptr_t>(page.rgba.data()));
+	return page.frame;
 }
 
 // The key map as tapsim's window lists it, for this model's remote.
 EMSCRIPTEN_KEEPALIVE const char *web_keymap()
 {
-	std::vector<std::string> lines = tapsim::keyMapLines(page.remote);
 	std::string out;
-	for (size_t i = 0; i < lines.size(); i++)
-		out += (i ? "\n" : "") + lines[i];
+	for (const std::string &line : tapsim::keyMapLines(page.remote))
+		out += line + "\n";
 	return hand(out);
 }
 
-// The remote's keys, one a line, in the key map's order (as a remote is
-// laid out), then any the keyboard does not have.
+// The key map's keys for the page to look a key up in, one a line: the
+// key's name, a tab, what it does (remote, shot, reload, help, close), a tab
+// and the remote key it sends.
+EMSCRIPTEN_KEEPALIVE const char *web_bindings()
+{
+	static const char *const kActions[] = {"remote", "shot", "reload", "help", "close"};
+	std::string out;
+	for (const tapsim::Binding &b : tapsim::keyMap())
+		out += std::string(b.key) + "\t" + kActions[int(b.action)] + "\t" +
+		       (b.remote ? b.remote : "") + "\n";
+	return hand(out);
+}
+
+// The remote's keys, one a line, as a remote is laid out.
 EMSCRIPTEN_KEEPALIVE const char *web_key_names()
 {
-	std::vector<std::string> names;
-	auto add = [&names](const std::string &name) {
-		for (const std::string &n : names)
-			if (n == name)
-				return;
-		names.push_back(name);
-	};
-	for (const tapsim::Binding &b : tapsim::keyMap())
-		if (b.action == tapsim::Action::Remote)
-			add(b.remote);
-	for (const std::string &name : sim::keyNames())
-		add(name);
 	std::string out;
-	for (const std::string &name : names)
+	for (const std::string &name : tapsim::remoteKeyNames())
 		out += name + "\n";
 	return hand(out);
 }
@@ -324,6 +334,64 @@ EMSCRIPTEN_KEEPALIVE const char *web_language_code(int index)
 {
 	const char *code = index >= 0 ? iso639_1(dword(index)) : nullptr;
 	return code ? code : "";
+}
+
+// A setting of the page's address checked as tapsim checks its option:
+// kind 0 the time (?now, "2025-06-01 12:00[:SS]"), 1 the model (?model,
+// decimal or 0x hex), 2 the OSD language (?language). "ok" and the values
+// (the time's six numbers, or the one number), or "error" and tapsim's
+// message.
+EMSCRIPTEN_KEEPALIVE const char *web_check(int kind, const char *text)
+{
+	sim::Check c;
+	std::string values;
+	if (kind == 0) {
+		sim::LocalTime t;
+		c = sim::checkNow(text, &t);
+		for (int v : {t.year, t.month, t.day, t.hour, t.minute, t.second})
+			values += " " + std::to_string(v);
+	} else {
+		int v = 0;
+		c = kind == 1 ? sim::checkModel(text, &v) : sim::checkLanguage(text, &v);
+		values = " " + std::to_string(v);
+	}
+	return hand(c.ok ? "ok" + values : "error " + c.message);
+}
+
+// The longest a call may take before the page says the plug-in hung.
+EMSCRIPTEN_KEEPALIVE int web_call_bound()
+{
+	return int(tapsim::kCallBoundMs);
+}
+
+// The pace of the receiver: idle tick, a held key's first repeat and the
+// next ones, in ms: "20 500 120".
+EMSCRIPTEN_KEEPALIVE const char *web_pace()
+{
+	return hand(std::to_string(tapsim::kIdleMs) + " " + std::to_string(tapsim::kRepeatDelayMs) +
+	            " " + std::to_string(tapsim::kRepeatMs));
+}
+
+// The lines tapsim's window shows of a crash (kind 0) or hang (1): what
+// happened, the call, its event and key, and the backtrace, one frame a
+// line in frames.
+EMSCRIPTEN_KEEPALIVE const char *web_fault_lines(int kind, const char *what, const char *call,
+                                                 int event, const char *key, const char *frames)
+{
+	tapsim::FaultText f;
+	f.kind = kind ? tapsim::FaultText::Hang : tapsim::FaultText::Crash;
+	f.what = what, f.call = call, f.event = event, f.key = key;
+	for (const char *p = frames; *p;) {
+		const char *nl = std::strchr(p, '\n');
+		size_t n = nl ? size_t(nl - p) : std::strlen(p);
+		if (n)
+			f.frames.emplace_back(p, n);
+		p += n + (nl ? 1 : 0);
+	}
+	std::string out;
+	for (const std::string &line : tapsim::faultLines(f))
+		out += line + "\n";
+	return hand(out);
 }
 }
 

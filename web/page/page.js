@@ -1,278 +1,689 @@
 'use strict';
-// The page around the simulated receiver's module: the receiver's disk in the
-// browser's storage, the demo disk's data fetched beside the page, the
-// screen on the canvas, the keyboard and the drawn remote as its remote
-// control, idle ticks at the receiver's pace and a clock that follows real
-// time. window.chronavel is what the page's tests use.
+// The page around the simulated receiver: the parent of the worker that runs
+// the plug-in (worker.js), as tapsim is the parent of its run's process. The
+// page feeds the worker the keyboard and the drawn remote through tapsim's
+// key map, idle ticks at the receiver's pace and a clock that follows real
+// time, and shows what comes back: the screen, the clock, the console and
+// the log. It bounds each call as tapsim does and says which one hung; it
+// stores each file the plug-in writes in IndexedDB before it says the
+// plug-in is done with it, and one tab at a time owns a disk.
+// window.chronavel is what the page's tests and benchmarks use.
 (function () {
   const W = 720, H = 576;
-  const IDLE_MS = 20, REPEAT_DELAY_MS = 500, REPEAT_MS = 120;
-  // What web_keyboard says a key did.
-  const SENT = 1, HELP = 2, SHOT = 3, RELOAD = 4, CLOSE = 5;
+  const cfg = window.WYVEX_PAGE;
   const params = new URLSearchParams(location.search);
   const $ = (id) => document.getElementById(id);
-  const canvas = $('screen'), ctx = canvas.getContext('2d');
-  const image = ctx.createImageData(W, H);
+  const canvas = $('screen'), ctx = canvas.getContext('2d', {alpha: false});
   const started = performance.now();
+  // Each plug-in on each path of the origin has a disk and settings of its own.
+  const scope = location.pathname.replace(/[^/]*$/, '') + '|' + cfg.plugin;
+  const diskName = '/disk/' + cfg.plugin.replace(/\.tap$/, '');
+  const settingsPath = 'ProgramFiles/Settings';
+  const LOG = settingsPath + '/Wyvex.log';
   const state = {
-    ready: false, startMs: 0, lastSync: -1, held: null, closed: false, crashed: '',
+    ready: false, startMs: 0, running: false, closed: false, fault: null, held: null,
     clockBase: 0, clockMoved: 0, realClock: !params.get('now'),
-    syncing: null, dirty: false, logStart: 0, fileText: undefined, logText: null, shots: 0,
+    pending: null, queue: [], seq: 0, idleMs: 20, repeatDelayMs: 500, repeatMs: 120, bound: 10000,
+    bindings: new Map(), keyNames: [], models: '', languages: [], keymap: '',
+    stateCode: 3, writes: 0, batch: {changes: [], logs: []}, storageError: '', owner: false, saving: true, shots: 0,
+    keyMs: [], lastKeyAt: 0, lastKeySeq: -1, current: null, logText: '', warnings: [],
+    fileText: undefined,
   };
-  const api = {};
+  // The disk as this tab has it: relative path -> bytes, or null for a folder.
+  const mirror = new Map();
+  let worker = null, booted = null;
   const chronavel = window.chronavel = {
-    state, ready: null,
-    // Each plug-in's disk has a folder of its own in the page's storage.
-    disk: '/disk/' + WYVEX_PAGE.plugin.replace(/\.tap$/, ''),
-    // The disk written to the browser's storage; resolves when it is there.
-    flush: () => persist(),
-    press: (name) => call(() => api.press(name)),
-    readFile: (path) => { try { return FS.readFile(path, {encoding: 'utf8'}); } catch (e) { return null; } },
+    state, scope, mirror,
+    ready: null,
+    readFile: (path) => {
+      const rel = path.startsWith(diskName + '/') ? path.slice(diskName.length + 1) : path;
+      const b = mirror.get(rel);
+      return b ? new TextDecoder().decode(b) : null;
+    },
+    settings: diskName + '/' + settingsPath,
+    // Resolves when every write asked for is in IndexedDB.
+    flush: () => storage.idle(),
+    press: (name) => sendKey(name),
+    // Resolves when the keys given so far have been played and what they
+    // wrote is stored.
+    settled: () => new Promise((resolve) => {
+      const check = () => {
+        if (!state.queue.length && !(state.pending && state.pending.t === 'key') && !state.writes) {
+          storage.idle().then(resolve);
+        } else {
+          setTimeout(check, 2);
+        }
+      };
+      check();
+    }),
   };
-  chronavel.settings = chronavel.disk + '/ProgramFiles/Settings';
-  let ready;
-  chronavel.ready = new Promise((resolve) => { ready = resolve; });
+  let readyResolve;
+  chronavel.ready = new Promise((resolve) => { readyResolve = resolve; });
 
-  // The receiver's disk lives in IndexedDB, mounted at /disk before main.
-  window.Module = {
-    canvas,
-    print: (text) => appendConsole(text + '\n'),
-    printErr: (text) => appendConsole(text + '\n'),
-    preRun: [() => {
-      FS.mkdir('/disk');
-      FS.mount(IDBFS, {}, '/disk');
-      addRunDependency('disk');
-      FS.syncfs(true, (err) => {
-        if (err) setStatus('the browser keeps no disk here: ' + err);
-        removeRunDependency('disk');
-      });
-      addRunDependency('data');
-      fetchData().then(() => removeRunDependency('data'), (err) => fail('cannot fetch the data: ' + err));
-    }],
-    onRuntimeInitialized: boot,
-  };
-
-  // The demo disk's files, as data/files.txt lists them, into /data.
-  async function fetchData() {
-    const list = await (await fetch('data/files.txt')).text();
-    for (const name of list.split('\n').filter((l) => l)) {
-      const reply = await fetch('data/' + name);
-      if (!reply.ok) throw new Error(name + ': ' + reply.status);
-      const bytes = new Uint8Array(await reply.arrayBuffer());
-      let dir = '/data';
-      for (const part of name.split('/').slice(0, -1)) {
-        dir += '/' + part;
-        try { FS.mkdir(dir); } catch (e) { /* there already */ }
-      }
-      if (dir === '/data') try { FS.mkdir(dir); } catch (e) { /* there already */ }
-      FS.writeFile('/data/' + name, bytes);
-    }
-  }
-
-  function setStatus(text) { $('status').textContent = text; }
-  function fail(text) { setStatus(text); showBanner(text); }
+  function setStatus(text) { if ($('status').textContent !== text) $('status').textContent = text; }
   function showBanner(text) { $('banner').textContent = text; $('banner').hidden = !text; }
-
   function appendConsole(text) {
     const pre = $('console');
     pre.textContent += text;
     pre.scrollTop = pre.scrollHeight;
   }
+  function stateText() {
+    if (state.fault) return state.fault.kind === 1 ? 'hung' : 'crashed';
+    if (!state.running) return state.closed ? 'closed' : 'not loaded';
+    const s = ['running', 'ended', 'not resident', 'not loaded'][state.stateCode];
+    // A save is not over before the disk holds it.
+    return state.writes ? 'saving\u2026' : s;
+  }
+  function showState() { setStatus(state.storageError ? 'not saved' : stateText()); }
 
-  // A crash of the plug-in (a trap of the module) ends the receiver.
-  function call(fn) {
-    if (state.crashed) return 0;
-    try {
-      return fn();
-    } catch (e) {
-      state.crashed = String(e && e.message || e);
-      fail('the plug-in crashed: ' + state.crashed);
-      return 0;
+  // ---- The disk in IndexedDB ------------------------------------------------
+  // One entry per file or folder, keyed by [scope, path]; the log in pieces
+  // keyed by [scope, path, offset], each piece what it grew by.
+  const storage = (() => {
+    let db = null, chain = Promise.resolve();
+    const open = () => new Promise((resolve, reject) => {
+      const r = indexedDB.open('wyvex-page', 1);
+      r.onupgradeneeded = () => r.result.createObjectStore('files');
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+    const range = () => IDBKeyRange.bound([scope], [scope, []]);
+    function tx(mode, fill) {
+      return new Promise((resolve, reject) => {
+        let t;
+        try {
+          t = db.transaction('files', mode);
+        } catch (e) { reject(e); return; }
+        // A change goes in whole or not at all: a removal must not be kept
+        // without the file that replaces it.
+        try {
+          fill(t.objectStore('files'));
+        } catch (e) {
+          try { t.abort(); } catch (ignored) { /* ended already */ }
+          reject(e);
+          return;
+        }
+        t.oncomplete = () => resolve();
+        t.onerror = (e) => { e.preventDefault(); };
+        t.onabort = () => reject(t.error || new Error('the write was aborted'));
+      });
+    }
+    return {
+      async init() { db = await open(); },
+      // The disk, with the entries that are damaged named apart.
+      async load() {
+        const entries = [], damaged = [];
+        await new Promise((resolve, reject) => {
+          const t = db.transaction('files', 'readonly');
+          const r = t.objectStore('files').openCursor(range());
+          r.onsuccess = () => {
+            const c = r.result;
+            if (!c) { resolve(); return; }
+            entries.push([c.key, c.value]);
+            c.continue();
+          };
+          r.onerror = () => reject(r.error);
+        });
+        const files = [], pieces = new Map();
+        for (const [key, v] of entries) {
+          const path = key[1];
+          const ok = v && typeof v === 'object' && typeof path === 'string' && path &&
+            !path.split('/').includes('..') &&
+            (v.dir === true || v.bytes instanceof Uint8Array) && typeof v.time === 'number';
+          if (!ok) { damaged.push(typeof path === 'string' ? path : JSON.stringify(key)); continue; }
+          if (key.length === 3) {
+            if (!pieces.has(path)) pieces.set(path, []);
+            pieces.get(path).push([key[2], v.bytes]);
+          } else {
+            files.push({path, dir: !!v.dir, bytes: v.bytes});
+          }
+        }
+        for (const [path, list] of pieces) {
+          list.sort((a, b) => a[0] - b[0]);
+          let size = 0;
+          for (const [from, b] of list) size = Math.max(size, from + b.length);
+          const bytes = new Uint8Array(size);
+          for (const [from, b] of list) bytes.set(b, from);
+          files.push({path, bytes});
+        }
+        return {files, damaged};
+      },
+      // The changes go in one after another, each as one transaction.
+      write(changes, logs) {
+        const job = chain.then(() => tx('readwrite', (s) => {
+          const time = Date.now();
+          for (const c of changes) {
+            if (c.gone) {
+              s.delete([scope, c.path]);
+              s.delete(IDBKeyRange.bound([scope, c.path + '/'], [scope, c.path + '/\uffff']));
+            } else if (c.dir) {
+              s.put({dir: true, time}, [scope, c.path]);
+            } else {
+              s.put({bytes: c.bytes, time}, [scope, c.path]);
+            }
+          }
+          for (const log of logs) {
+            if (log.from === 0) s.delete(IDBKeyRange.bound([scope, LOG, 0], [scope, LOG, Infinity]));
+            s.put({bytes: log.bytes, time}, [scope, LOG, log.from]);
+          }
+        }));
+        chain = job.catch(() => {});
+        return job;
+      },
+      erase() { return chain = chain.then(() => tx('readwrite', (s) => s.delete(range()))); },
+      idle() { return chain; },
+    };
+  })();
+
+  // ---- One tab owns the disk ----------------------------------------------
+  const lockName = 'wyvex-disk ' + scope;
+  function own(steal) {
+    if (!navigator.locks) return Promise.resolve(true); // an old browser: every tab is on its own
+    return new Promise((resolve) => {
+      navigator.locks.request(lockName, steal ? {steal: true} : {ifAvailable: true}, (lock) => {
+        if (!lock) { resolve(false); return undefined; }
+        resolve(true);
+        return new Promise(() => {}); // held while the page lives
+      }).catch((e) => { if (e.name === 'AbortError') lostDisk(); });
+    });
+  }
+  function lostDisk() {
+    // What this tab did not store yet would go over the new owner's disk.
+    state.owner = false;
+    state.batch = {changes: [], logs: []};
+    stopWorker();
+    state.running = false;
+    showNotice('Another tab took this disk over: what it saves is kept there.',
+      [['take it back', () => takeOver()]]);
+    setStatus('in another tab');
+  }
+  async function takeOver() {
+    hideNotice();
+    await own(true);
+    state.owner = true;
+    await loadAndStart({});
+  }
+
+  // ---- Notices with choices -------------------------------------------------
+  function showNotice(text, actions) {
+    const n = $('notice');
+    n.textContent = '';
+    const p = document.createElement('p');
+    p.textContent = text;
+    n.appendChild(p);
+    for (const [label, fn] of actions) {
+      const b = document.createElement('button');
+      b.textContent = label;
+      b.onclick = fn;
+      n.appendChild(b);
+    }
+    n.hidden = false;
+  }
+  function hideNotice() { $('notice').hidden = true; }
+
+  // A failing write is shown until the owner dismisses it: the change is
+  // not kept.
+  function storageFailed(e) {
+    state.storageError = String(e && (e.name ? e.name + ': ' + e.message : e));
+    const s = $('storage');
+    s.textContent = '';
+    const p = document.createElement('p');
+    p.textContent = 'The disk could not be stored (' + state.storageError +
+      '): the last changes are not kept and a reload brings back the disk as it was before.';
+    const b = document.createElement('button');
+    b.textContent = 'I understand';
+    b.onclick = () => { s.hidden = true; state.storageError = ''; showState(); };
+    s.appendChild(p);
+    s.appendChild(b);
+    s.hidden = false;
+    showState();
+  }
+
+  // ---- The worker -----------------------------------------------------------
+  function stopWorker() {
+    if (state.owner) flush();
+    if (worker) worker.terminate();
+    worker = null;
+    booted = null;
+    state.running = false;
+    state.pending = null;
+    state.queue = [];
+    clearTimeout(state.hangTimer);
+  }
+
+  // A worker with the module loaded and the data fetched, not started.
+  function bootWorker() {
+    worker = new Worker('worker.js');
+    const w = worker;
+    booted = new Promise((resolve, reject) => {
+      w.onmessage = (e) => onMessage(w, e.data, resolve);
+      w.onerror = (e) => {
+        e.preventDefault();
+        if (state.running) onCrash(w, {what: e.message || 'the worker failed', stack: ''});
+        else reject(new Error(e.message || 'the worker failed'));
+      };
+    });
+    w.postMessage({t: 'boot', script: cfg.script});
+    return booted;
+  }
+
+  function send(msg) {
+    msg.seq = ++state.seq;
+    state.pending = msg;
+    state.pendingAt = performance.now();
+    armHang();
+    worker.postMessage(msg);
+  }
+  function armHang() {
+    clearTimeout(state.hangTimer);
+    const w = worker;
+    state.hangTimer = setTimeout(() => onHang(w), state.bound);
+  }
+
+  function onMessage(w, m, resolveBoot) {
+    if (w !== worker) return;
+    if (m.t === 'begin') { flush(); state.current = m; armHang(); return; }
+    if (m.t === 'print') { appendConsole(m.text); return; }
+    if (m.t === 'progress') { if (!state.fault) setStatus('loading ' + m.what + ' ' + m.done + '/' + m.of); return; }
+    if (m.t === 'error') { setStatus(m.text); showBanner(m.text); return; }
+    if (m.t === 'booted') {
+      state.bindings = new Map(m.bindings.split('\n').filter((l) => l).map((l) => {
+        const [key, action, remote] = l.split('\t');
+        return [key, {action, remote}];
+      }));
+      state.keyNames = m.keyNames.split('\n').filter((l) => l);
+      state.models = m.models;
+      state.languages = m.languages;
+      state.bound = Number(params.get('timeout')) > 0 ? Number(params.get('timeout')) : m.bound;
+      [state.idleMs, state.repeatDelayMs, state.repeatMs] = m.pace.split(' ').map(Number);
+      resolveBoot();
+      return;
+    }
+    if (m.t === 'faultLines') { if (state.onFaultLines) state.onFaultLines(m.lines); return; }
+    if (m.t === 'crash') { onCrash(w, m); return; }
+    if (m.t === 'notStarted') {
+      // Refused settings or a file that does not load: no start hung.
+      localStorage.removeItem(scope + '.starting');
+      clearTimeout(state.hangTimer);
+      state.pending = null;
+      keep(m.changes, null);
+      flush();
+      setStatus(m.error);
+      showBanner(m.error);
+      return;
+    }
+    if (m.t === 'changes') { keep(m.changes, m.log); return; }
+    if (m.t === 'frame') { draw(m); return; }
+    if (m.t === 'done') onDone(m);
+  }
+
+  // The rows that changed; the first picture after a key ends that key's
+  // time, from its key event to the canvas updated.
+  function draw(m) {
+    if (!m.frame) return;
+    ctx.putImageData(new ImageData(new Uint8ClampedArray(m.frame.buf), W, m.frame.rows), 0, m.frame.y);
+    if (m.seq === state.lastKeySeq) {
+      state.keyMs.push(performance.now() - state.lastKeyAt);
+      state.lastKeySeq = -1;
     }
   }
 
-  function boot() {
-    api.start = cwrap('web_start', 'number', ['string', 'string', 'number', 'number', 'number',
-      'number', 'number', 'number', 'number', 'number']);
-    api.error = cwrap('web_error', 'string', []);
-    api.erase = cwrap('web_erase_disk', null, []);
-    api.state = cwrap('web_state', 'number', []);
-    api.idle = cwrap('web_idle', null, []);
-    api.press = cwrap('web_press', 'number', ['string']);
-    api.keyboard = cwrap('web_keyboard', 'number', ['number', 'number', 'number', 'number']);
-    api.wait = cwrap('web_wait', null, ['number']);
-    api.clock = cwrap('web_clock', 'string', []);
-    api.screen = cwrap('web_screen', 'number', []);
-    api.syncCount = cwrap('web_sync_count', 'number', []);
-    api.console = cwrap('web_console', 'string', []);
-    api.keymap = cwrap('web_keymap', 'string', []);
-    api.keyNames = cwrap('web_key_names', 'string', []);
-    api.models = cwrap('web_models', 'string', []);
-    api.languageCode = cwrap('web_language_code', 'string', ['number']);
-    $('file-panel').hidden = !WYVEX_PAGE.file;
-    if (!startReceiver()) return;
-    fillPickers();
-    drawRemote();
-    state.ready = true;
-    state.startMs = performance.now() - started;
-    persist().then(() => ready(state.startMs));
-    setInterval(tick, IDLE_MS);
-    canvas.focus();
+  function onDone(m) {
+    clearTimeout(state.hangTimer);
+    state.pending = null;
+    state.current = null;
+    draw(m);
+    if ($('clock').textContent !== m.clock) $('clock').textContent = m.clock;
+    if (m.warnings) warn(m.warnings.split('\n').filter((l) => l));
+    state.stateCode = m.state;
+    keep(m.changes, m.log);
+    flush();
+    if (m.started) {
+      state.keymap = m.keymap;
+      state.starts = (state.starts || 0) + 1;
+      localStorage.removeItem(scope + '.starting');
+      if (!state.ready) {
+        state.ready = true;
+        state.startMs = performance.now() - started;
+        storage.idle().then(() => readyResolve(state.startMs));
+      }
+    }
+    const [blocks, bytes] = m.memory.split(' ').map(Number);
+    if (m.state === 1 && !state.leakShown && blocks > 0) {
+      state.leakShown = true;
+      warn(['the plug-in ended holding ' + blocks + ' blocks, ' + bytes + ' bytes (leaked: held after TAP_Exit)']);
+    }
+    if (m.state === 1) showBanner('plug-in ended');
+    else if (m.state === 2) showBanner('plug-in not resident');
+    showState();
+    // A key waiting for this answer goes at once, not at the next tick.
+    if (state.queue.length) pump();
   }
 
+  // The host's warnings and the leak at the end, as tapsim reports them.
+  function warn(lines) {
+    if (!lines.length) return;
+    state.warnings.push(...lines);
+    const el = $('warnings');
+    el.hidden = false;
+    el.textContent = 'tapsim reports:\n' + state.warnings.join('\n');
+  }
+
+  // What the worker changed goes into this tab's copy and into IndexedDB.
+  function keep(changes, log) {
+    for (const c of changes || []) {
+      if (c.gone) {
+        for (const k of [...mirror.keys()]) if (k === c.path || k.startsWith(c.path + '/')) mirror.delete(k);
+      } else {
+        mirror.set(c.path, c.dir ? null : c.bytes);
+      }
+    }
+    if (log) {
+      const old = log.from === 0 ? new Uint8Array(0) : mirror.get(LOG) || new Uint8Array(0);
+      const bytes = new Uint8Array(log.from + log.bytes.length);
+      bytes.set(old.subarray(0, log.from));
+      bytes.set(log.bytes, log.from);
+      mirror.set(LOG, bytes);
+      showLog(log);
+    }
+    if (changes && changes.some((c) => cfg.file && c.path === settingsPath + '/' + cfg.file)) showFile();
+    if (!state.saving || !state.owner) return;
+    state.batch.changes.push(...(changes || []));
+    if (log) state.batch.logs.push(log);
+  }
+
+  // What one call of the plug-in changed goes into IndexedDB as one
+  // transaction, whole or not at all, once the call is over (or hung or
+  // crashed: what it wrote is on the receiver's disk then too).
+  function flush() {
+    const {changes, logs} = state.batch;
+    if (!changes.length && !logs.length) return;
+    state.batch = {changes: [], logs: []};
+    state.writes++;
+    storage.write(changes, logs).then(() => { state.writes--; showState(); },
+      (e) => { state.writes--; storageFailed(e); });
+  }
+
+  // The log's new lines only: what it grew by since the page started.
+  function showLog(log) {
+    const text = new TextDecoder().decode(log.bytes);
+    const pre = $('log');
+    if (log.from === 0 && state.logShownFrom !== undefined) pre.textContent = '';
+    state.logShownFrom = 0;
+    pre.appendChild(document.createTextNode(text));
+    pre.scrollTop = pre.scrollHeight;
+  }
+  function showFile() {
+    const name = cfg.file;
+    const text = name ? chronavel.readFile(settingsPath + '/' + name) : null;
+    if (text !== state.fileText) $('file').textContent = state.fileText = text === null ? '(none)' : text;
+  }
+
+  // ---- Crash and hang ---------------------------------------------------------
+  // The frames of a trap's stack that are the module's, by function name
+  // (the names come from the module's symbol map, fetched only now).
+  async function frames(stack) {
+    const ids = [];
+    for (const line of stack.split('\n')) {
+      const m = line.match(/wasm-function\[(\d+)\]/);
+      if (m) ids.push(Number(m[1]));
+    }
+    if (!ids.length) return [];
+    let names = new Map();
+    try {
+      const text = await (await fetch(cfg.script + '.symbols')).text();
+      names = new Map(text.split('\n').filter((l) => l).map((l) => {
+        const i = l.indexOf(':');
+        // The map writes a name's odd characters as a backslash and two hex digits.
+        const name = l.slice(i + 1).replace(/\\([0-9a-f]{2})/gi, (_, h) => String.fromCharCode(parseInt(h, 16)));
+        return [Number(l.slice(0, i)), name];
+      }));
+    } catch (e) { /* the names are not there: the numbers are */ }
+    return ids.map((id) => names.get(id) || 'wasm-function[' + id + ']')
+      .filter((n) => !/^(web_|emscripten|dynCall|invoke_|stack|__stack_chk_fail|__funcs_on_exit)/.test(n));
+  }
+
+  function onCrash(w, m) {
+    if (w !== worker || state.fault) return;
+    clearTimeout(state.hangTimer);
+    const call = m.call || (state.current && state.current.call) || '';
+    report(0, m.what.replace(/^RuntimeError: /, ''), call, m.event || 0, m.key || '', m.stack || '');
+  }
+
+  function onHang(w) {
+    if (w !== worker || state.fault) return;
+    const c = state.current || {call: '', event: 0, key: ''};
+    report(1, 'ran longer than ' + state.bound + ' ms', c.call, c.event, c.key, '');
+  }
+
+  // The worker is ended (a crashed or hung plug-in is not called again); a
+  // fresh one formats the report as tapsim's window shows it and then waits
+  // for the owner's choice.
+  async function report(kind, what, call, event, key, stack) {
+    flush();
+    stopWorker();
+    state.running = false;
+    state.fault = {kind, what, call, event, key};
+    state.held = null;
+    showState();
+    const names = await frames(stack);
+    await bootWorker();
+    const lines = await new Promise((resolve) => {
+      state.onFaultLines = resolve;
+      worker.postMessage({t: 'faultLines', kind, what, call, event, key, frames: names.join('\n')});
+    });
+    state.fault.lines = lines;
+    const last = (text) => text.split('\n').filter((l) => l.trim()).slice(-3);
+    const tail = [];
+    const cons = last($('console').textContent);
+    if (cons.length) tail.push('', 'console:', ...cons.map((l) => '  ' + l));
+    const log = last(new TextDecoder().decode(mirror.get(LOG) || new Uint8Array(0)));
+    if (log.length) tail.push('', 'log:', ...log.map((l) => '  ' + l));
+    showFault(lines + tail.join('\n'));
+  }
+
+  function showFault(text) {
+    const f = $('fault');
+    f.textContent = text.replace(/\n+$/, '') + '\n\nF5 starts the plug-in file anew on the same disk.';
+    f.hidden = false;
+    showNotice(state.fault.kind === 1 ? 'The plug-in hung.' : 'The plug-in crashed.', choices());
+  }
+
+  function choices() {
+    return [
+      ['restart', () => restart()],
+      ['fresh disk', () => freshDisk()],
+      ['start without the saved disk', () => restart({withoutDisk: true})],
+    ];
+  }
+
+  // ---- Starting ---------------------------------------------------------------
+  // A setting as the address gives it, else as the pickers left it: the
+  // text, which the worker checks as tapsim checks its option.
+  function choiceText(name) {
+    const v = params.get(name);
+    if (v !== null) return v;
+    return localStorage.getItem(scope + '.' + name);
+  }
   function choice(name) {
-    const v = params.get(name) || localStorage.getItem(WYVEX_PAGE.plugin + '.' + name);
+    const v = choiceText(name);
     return v === null || v === '' ? -1 : Number(v);
   }
 
-  // "2025-06-01T12:00[:SS]" (or with a blank) from ?now=, else the browser's local time.
-  function startTime() {
-    const now = params.get('now');
-    const m = now && now.match(/^(\d{4})-(\d\d)-(\d\d)[T ](\d\d):(\d\d)(?::(\d\d))?$/);
-    if (m) return m.slice(1, 7).map((x) => Number(x || 0));
+  // The browser's local time, where the address gives none.
+  function localTime() {
     const d = new Date();
     return [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds()];
   }
 
-  // The plug-in starts in a new instance of the module, as the firmware's
-  // loader gives it fresh globals: the page loads itself again, with the
-  // disk kept first.
-  function restart() {
-    state.closed = true;
-    persist().then(() => location.reload());
+  async function loadAndStart(how) {
+    mirror.clear();
+    let files = [];
+    if (!how.withoutDisk) {
+      const loaded = await storage.load();
+      files = loaded.files;
+      if (loaded.damaged.length) {
+        warn(['stored entries that are damaged and were left out: ' + loaded.damaged.join(', ')]);
+      }
+    }
+    for (const f of files) mirror.set(f.path, f.dir ? null : f.bytes);
+    await startWorker(files, how);
   }
 
-  function startReceiver() {
-    state.logStart = logSize();
-    const r = call(() => api.start(WYVEX_PAGE.plugin, chronavel.disk, choice('model'), choice('language'), ...startTime()));
+  async function startWorker(files, how) {
+    stopWorker();
+    state.fault = null;
+    state.leakShown = false;
+    $('fault').hidden = true;
+    showBanner('');
+    hideNotice();
+    setStatus('loading\u2026');
+    await bootWorker();
+    state.saving = !how.withoutDisk;
+    state.running = true;
+    state.closed = false;
     state.clockBase = Date.now();
     state.clockMoved = 0;
-    if (r !== 0) { fail(state.crashed ? 'the plug-in crashed' : api.error()); return false; }
-    afterCall();
-    return true;
+    state.logShownFrom = undefined;
+    $('log').textContent = '';
+    $('console').textContent = '';
+    showFile();
+    if (state.saving) localStorage.setItem(scope + '.starting', '1');
+    send({t: 'start', plugin: cfg.plugin, disk: diskName, files, now: localTime(), logFrom: 'end',
+      texts: {now: params.get('now'), model: choiceText('model'), language: choiceText('language')}});
+    fillPickers();
+    drawRemote();
+    canvas.focus();
   }
 
-  function logSize() {
-    const text = chronavel.readFile(chronavel.settings + '/Wyvex.log');
-    return text ? text.length : 0;
+  // A new start of the plug-in is a new worker on this tab's disk.
+  function restart(how) {
+    how = how || {};
+    if (how.withoutDisk) return loadAndStart(how);
+    const files = [...mirror].map(([path, bytes]) => (bytes ? {path, bytes} : {path, dir: true}));
+    return startWorker(files, how);
+  }
+
+  async function freshDisk() {
+    stopWorker();
+    mirror.clear();
+    await storage.erase().catch(storageFailed);
+    return startWorker([], {});
   }
 
   function fillPickers() {
     const model = $('model'), language = $('language');
     model.textContent = '';
-    for (const line of api.models().split('\n').filter((l) => l)) {
+    for (const line of state.models.split('\n').filter((l) => l)) {
       const [id, label] = line.split('\t');
       model.add(new Option(label, id));
     }
     const names = typeof Intl.DisplayNames === 'function' ? new Intl.DisplayNames(['en'], {type: 'language'}) : null;
     language.textContent = '';
-    for (let i = 0; ; i++) {
-      const code = api.languageCode(i);
-      if (!code) break;
+    state.languages.forEach((code, i) => {
       language.add(new Option(i + ' ' + (names ? names.of(code) : code) + ' (' + code + ')', String(i)));
-    }
+    });
     model.value = String(choice('model') >= 0 ? choice('model') : model.options[0] && model.options[0].value);
     language.value = String(Math.max(0, choice('language')));
     for (const [el, name] of [[model, 'model'], [language, 'language']]) {
       el.onchange = () => {
-        localStorage.setItem(WYVEX_PAGE.plugin + '.' + name, el.value);
-        params.set(name, el.value);
+        localStorage.setItem(scope + '.' + name, el.value);
+        // The model as README writes it: its system id in hex.
+        params.set(name, name === 'model' ? '0x' + Number(el.value).toString(16).toUpperCase().padStart(4, '0') : el.value);
         history.replaceState(null, '', '?' + params.toString());
         restart();
       };
     }
-    $('fresh').onclick = () => {
-      api.erase();
-      restart();
-    };
+    $('fresh').onclick = () => freshDisk();
     $('help').onclick = () => { toggleHelp(); canvas.focus(); };
   }
 
   function drawRemote() {
     const remote = $('remote');
-    remote.textContent = '';
-    for (const name of api.keyNames().split('\n').filter((l) => l)) {
+    if (remote.childElementCount) return;
+    for (const name of state.keyNames) {
       const b = document.createElement('button');
       b.textContent = name;
       b.className = name;
-      b.onclick = () => { press(() => api.press(name)); canvas.focus(); };
+      b.onclick = () => { sendKey(name); canvas.focus({preventScroll: true}); };
       remote.appendChild(b);
     }
   }
 
   function toggleHelp() {
     const pre = $('keymap');
-    pre.textContent = api.keymap();
+    pre.textContent = state.keymap.replace(/\n$/, '');
     pre.hidden = !pre.hidden;
     state.held = null;
   }
 
-  function press(fn) {
-    if (state.closed) return 0;
-    const r = call(fn);
-    afterCall();
-    state.dirty = true;
-    persist();
-    return r;
+  // ---- Keys ---------------------------------------------------------------------
+  // A key's time runs from here, where the page has its event, to the
+  // canvas updated with its picture.
+  function sendKey(name) {
+    if (!state.running || state.fault) return false;
+    state.queue.push({t: 'key', name, at: performance.now()});
+    pump();
+    return true;
   }
 
-  // A key of the keyboard as SDL names it: printable keys by their
-  // character, the others by their scan code: [character, scan code].
-  const SCANCODE = {
-    ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, Home: 74, PageUp: 75, End: 77,
-    PageDown: 78, F1: 58, F2: 59, F3: 60, F4: 61, F5: 62, F6: 63, F7: 64, F8: 65, F9: 66,
-    F10: 67, F11: 68, F12: 69,
-  };
-  const KEYPAD = {NumpadEnter: 88, NumpadAdd: 87, NumpadSubtract: 86};
-  const CHARACTER = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
-  function sdlKey(e) {
-    if (KEYPAD[e.code]) return [0, KEYPAD[e.code]];
-    if (SCANCODE[e.key]) return [0, SCANCODE[e.key]];
-    if (CHARACTER[e.key]) return [CHARACTER[e.key], 0];
-    if (e.key.length === 1) return [e.key.toLowerCase().charCodeAt(0), 0];
-    return null;
+  // A key of the keyboard by the name the key map knows it by: the browser's
+  // own name, the keypad's keys by their place, "Ctrl+" before a key held
+  // with Control.
+  const KEYPAD = new Set(['NumpadEnter', 'NumpadAdd', 'NumpadSubtract']);
+  function keyName(e) {
+    const name = KEYPAD.has(e.code) ? e.code : e.key;
+    return (e.ctrlKey ? 'Ctrl+' : '') + name;
   }
-  const sameKey = (a, b) => a && b && a[0] === b[0] && a[1] === b[1];
-  function sdlMod(e) { return (e.shiftKey ? 0x0001 : 0) | (e.ctrlKey ? 0x0040 : 0); }
+  function bindingOf(name) {
+    if (name.length === 1 && name >= 'A' && name <= 'Z') name = name.toLowerCase();
+    return state.bindings.get(name);
+  }
 
   function onKeyDown(e) {
-    if (!state.ready || e.target.tagName === 'SELECT') return;
-    const sym = sdlKey(e);
-    if (!sym) return;
-    if (e.repeat) { e.preventDefault(); return; } // a held key repeats at the remote's pace
-    const mod = sdlMod(e);
+    if (e.target.tagName === 'SELECT' || e.target.tagName === 'BUTTON' && e.key === 'Enter') return;
+    const b = bindingOf(keyName(e));
+    if (state.fault) {
+      // The report stays until the owner chooses: F5 starts anew.
+      if (b && b.action === 'reload') { e.preventDefault(); restart(); }
+      else if (b && b.action === 'help') { e.preventDefault(); toggleHelp(); }
+      return;
+    }
+    if (!b) return;
+    e.preventDefault();
+    if (e.repeat) return; // a held key repeats at the remote's pace
     // While the key map is shown it takes the keys: Esc, ? or H close it.
     if (!$('keymap').hidden) {
-      const action = api.keyboard(sym[0], sym[1], mod, 0);
-      if (action === HELP || e.key === 'Escape') toggleHelp();
-      if (action) e.preventDefault();
+      if (b.action === 'help' || e.key === 'Escape') toggleHelp();
       return;
     }
-    const action = press(() => api.keyboard(sym[0], sym[1], mod, 1));
-    if (!action) return;
-    e.preventDefault();
-    if (action === SENT) state.held = {sym, mod, nextAt: performance.now() + REPEAT_DELAY_MS};
-    else if (action === HELP) toggleHelp();
-    else if (action === SHOT) screenshot();
-    else if (action === RELOAD) restart();
-    else if (action === CLOSE) { state.closed = true; state.held = null; showBanner('tapsim closed: F5 starts the plug-in again'); }
-  }
-  function onKeyUp(e) {
-    if (state.held && sameKey(sdlKey(e), state.held.sym)) state.held = null;
-  }
-  window.addEventListener('keydown', (e) => {
-    if (state.closed && sameKey(sdlKey(e), [0, SCANCODE.F5])) {
-      e.preventDefault();
-      state.closed = false;
+    if (state.closed) {
+      if (b.action === 'reload') restart();
+      return;
+    }
+    if (b.action === 'remote') {
+      if (sendKey(b.remote)) state.held = {name: b.remote, key: e.key, nextAt: performance.now() + state.repeatDelayMs};
+    } else if (b.action === 'help') {
+      toggleHelp();
+    } else if (b.action === 'shot') {
+      screenshot();
+    } else if (b.action === 'reload') {
       restart();
-      return;
+    } else if (b.action === 'close') {
+      state.closed = true;
+      state.held = null;
+      stopWorker();
+      state.running = false;
+      showBanner('tapsim closed: F5 starts the plug-in again');
+      showState();
     }
-    onKeyDown(e);
-  });
-  window.addEventListener('keyup', onKeyUp);
+  }
+  window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('keyup', (e) => { if (state.held && state.held.key === e.key) state.held = null; });
   window.addEventListener('blur', () => { state.held = null; });
   window.addEventListener('resize', scale);
-  document.addEventListener('visibilitychange', () => { if (document.hidden) persist(); });
+  // Whatever the last call wrote goes to IndexedDB before the tab is gone.
+  window.addEventListener('pagehide', () => flush());
 
   function screenshot() {
     const a = document.createElement('a');
@@ -281,92 +692,79 @@
     a.click();
   }
 
-  function tick() {
-    if (state.closed || state.crashed) return;
+  // ---- The receiver's pace ------------------------------------------------------
+  // One call at a time: the next step goes when the worker answered the last.
+  function pump() {
+    if (!worker || state.pending || !state.running || state.fault) return;
+    const next = state.queue.shift();
+    if (next) {
+      send({t: next.t, name: next.name});
+      state.lastKeySeq = state.seq;
+      state.lastKeyAt = next.at;
+      return;
+    }
     const now = performance.now();
     if (state.held && now >= state.held.nextAt) {
-      state.held.nextAt += REPEAT_MS;
-      const held = state.held;
-      press(() => api.keyboard(held.sym[0], held.sym[1], held.mod, 1));
+      state.held.nextAt += state.repeatMs;
+      send({t: 'key', name: state.held.name});
       return;
     }
     if (state.realClock) {
       const due = Math.floor((Date.now() - state.clockBase) / 1000) - state.clockMoved;
       if (due > 0) {
         state.clockMoved += due;
-        call(() => api.wait(due));
-        afterCall();
+        send({t: 'wait', seconds: due});
         return;
       }
     }
-    call(() => api.idle());
-    afterCall();
+    send({t: 'idle', count: 1});
   }
 
-  // After every call into the receiver: the picture, the clock, the texts.
-  function afterCall() {
-    if (state.crashed) return;
-    const sync = api.syncCount();
-    if (sync !== state.lastSync) draw();
-    state.lastSync = sync;
-    $('clock').textContent = api.clock();
-    const text = api.console();
-    if (text) appendConsole(text);
-    const st = api.state();
-    if (st === 1) showBanner('plug-in ended');
-    else if (st === 2) showBanner('plug-in not resident');
-    setStatus(st === 0 ? 'running' : st === 1 ? 'ended' : st === 2 ? 'not resident' : 'not loaded');
-    showFiles();
-  }
-
-  // The plug-in's settings file as the disk holds it, and the log's new lines.
-  function showFiles() {
-    const name = WYVEX_PAGE.file;
-    const text = name ? chronavel.readFile(chronavel.settings + '/' + name) : null;
-    if (text !== state.fileText) $('file').textContent = state.fileText = text === null ? '(none)' : text;
-    const log = chronavel.readFile(chronavel.settings + '/Wyvex.log') || '';
-    const fresh = log.length < state.logStart ? log : log.slice(state.logStart);
-    if (fresh !== state.logText) {
-      $('log').textContent = state.logText = fresh;
-      $('log').scrollTop = $('log').scrollHeight;
-    }
-  }
-
-  function draw() {
-    const words = new Uint32Array(HEAPU8.buffer, api.screen(), W * H);
-    const px = image.data;
-    for (let i = 0, j = 0; i < W * H; i++, j += 4) {
-      const p = words[i];
-      px[j] = p >>> 16 & 255;
-      px[j + 1] = p >>> 8 & 255;
-      px[j + 2] = p & 255;
-      px[j + 3] = 255;
-    }
-    ctx.putImageData(image, 0, 0);
-  }
-
-  // The picture in whole multiples of the screen that fit the window.
+  // The picture as large as the window allows, in any fraction: the canvas
+  // keeps its 720 x 576 pixels and the browser scales it crisply.
   function scale() {
     const room = Math.min((window.innerWidth - 96) / W, (window.innerHeight - 160) / H);
-    const k = Math.max(1, Math.floor(room));
-    canvas.style.width = W * k + 'px';
-    canvas.style.height = H * k + 'px';
-    $('remote').style.maxWidth = W * k + 64 + 'px';
+    const k = Math.max(0.25, room);
+    canvas.style.width = Math.round(W * k) + 'px';
+    canvas.style.height = Math.round(H * k) + 'px';
+    $('remote').style.maxWidth = Math.round(W * k) + 64 + 'px';
   }
   scale();
 
-  // The disk into the browser's storage, one write at a time; a write asked
-  // for meanwhile follows the running one.
-  function persist() {
-    if (state.syncing) { state.dirty = true; return state.syncing; }
-    state.dirty = false;
-    state.syncing = new Promise((resolve) => {
-      FS.syncfs(false, (err) => {
-        if (err) setStatus('the disk could not be kept: ' + err);
-        state.syncing = null;
-        resolve(state.dirty ? persist() : undefined);
-      });
-    });
-    return state.syncing;
+  // ---- The page starts ------------------------------------------------------------
+  async function main() {
+    if (location.protocol === 'file:') {
+      const text = 'This page must be served over HTTP: browsers run no worker and keep no disk ' +
+        'for a page opened from a file. In its folder run  python3 -m http.server 8000  and ' +
+        'open http://localhost:8000/';
+      setStatus('not served');
+      showBanner(text);
+      return;
+    }
+    $('file-panel').hidden = !cfg.file;
+    try {
+      await storage.init();
+    } catch (e) {
+      storageFailed(e);
+    }
+    setInterval(pump, state.idleMs);
+    state.owner = await own(false);
+    if (!state.owner) {
+      setStatus('in another tab');
+      showNotice('This disk is open in another tab of this page. Taking it over here ' +
+        'starts the plug-in on what that tab saved.', [['take it over', () => takeOver()]]);
+      return;
+    }
+    // A start that did not get through last time is not run again unasked.
+    if (localStorage.getItem(scope + '.starting')) {
+      setStatus('the last start did not finish');
+      showNotice('The plug-in did not finish starting last time (it hung or crashed).',
+        [['start again', () => { hideNotice(); loadAndStart({}); }],
+          ['fresh disk', () => { hideNotice(); freshDisk(); }],
+          ['start without the saved disk', () => { hideNotice(); loadAndStart({withoutDisk: true}); }]]);
+      return;
+    }
+    await loadAndStart({});
   }
+  main();
 })();

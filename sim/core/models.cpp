@@ -2,8 +2,8 @@
 // codes the keys of each kind of remote control send.
 #include <cstring>
 
+#include "core.h"
 #include "hostfile.h"
-#include "tapsim.h"
 
 namespace tapsim
 {
