@@ -13,7 +13,9 @@ static void showMissingFont(const char *fileName)
 	/* A long file name is cut rather than written past the text. */
 	strcpy(text, "failed to load ");
 	strncat(text, fileName, sizeof(text) - strlen(text) - 1);
-	LogEntryWyvexPrintf(1, "FontManager UC: %s", text);
+	/* The log names the folder looked in: a font put beside the plug-in, or
+	 * in /ProgramFiles/Settings, is not found there. */
+	LogEntryWyvexPrintf(1, "FontManager UC: %s (looked in %s)", text, FONT_FOLDER);
 	ShowMessageWin(__tap_program_name__, text, "Please install the font", 300);
 }
 

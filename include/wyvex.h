@@ -163,7 +163,8 @@ enum {
 int INILocateFile(const char *fileName, const char *appName);
 /** Reads an INI file into the engine's buffer, a save of it cut short finished first (a place also
  * holds the file when its journal does): its location code, 1 (new, empty buffer) when there is
- * none, 0 on failure. Leaves the current folder as it was. */
+ * none, 0 on failure. A file that is there but cannot be read now is a failure, logged with the
+ * host call that failed, never a missing one. Leaves the current folder as it was. */
 int INIOpenFile(const char *fileName, const char *appName);
 /** Copies the value of key (or defaultValue) into value, at most maxLength bytes plus the
  * terminator; 1 when written, 0 for a null argument or maxLength 0. */
@@ -175,7 +176,8 @@ int INISetString(const char *key, const char *value);
  * appName, _AtSettings, _AtProgramFiles), keeping the old file when the write fails; 1 when
  * written. The text goes first to a journal beside the file, fileName.new, which the next
  * INIOpenFile uses to finish or undo a save cut short; a file of that name that is not such a
- * journal is left alone and the save fails. */
+ * journal is left alone and the save fails. A text that stopped at a NUL byte before the end of
+ * its file is not saved: the bytes after it would be lost. */
 int INISaveFile(const char *fileName, int location, const char *appName);
 /** Releases the open INI buffer; nothing happens when none is open. */
 void INICloseFile(void);

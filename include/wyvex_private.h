@@ -111,7 +111,9 @@ void INIFindStartEnd(const char *searchFor, char **start, char **end, dword maxL
  * The next open (INIFinishSave, before anything reads the file) writes a
  * marked journal into the file only where the file is missing or is the
  * start of the journal's text, logging which file and the time of the save;
- * any other file stays and the journal goes. The files cannot tell one case
+ * any other file stays and the journal goes. Looking for a file removes
+ * nothing: a journal that finishes nothing beside no file stays until a save
+ * into its place removes it. The files cannot tell one case
  * apart: after a cut from the mark on, an owner who deletes the file, or
  * edits it so that it is the start of the saved text (a last line deleted,
  * the file cut short), before the next start, gets the saved text back. A

@@ -38,6 +38,11 @@ if(NOT WYVEX_RUN_GOLDEN STREQUAL "")
   set(golden --compare "${WYVEX_RUN_GOLDEN}")
   if("$ENV{WYVEX_UPDATE_GOLDEN}" STREQUAL "1")
     list(APPEND golden --update-golden)
+  elseif(NOT IS_DIRECTORY "${WYVEX_RUN_GOLDEN}")
+    # The first run of a test with GOLDEN: tapsim would name its own option.
+    message(FATAL_ERROR "there are no golden pictures in ${WYVEX_RUN_GOLDEN} yet: run the test "
+      "once with WYVEX_UPDATE_GOLDEN=1 in the environment (WYVEX_UPDATE_GOLDEN=1 ctest -R TEST) "
+      "to write them from this run, look at them and commit them")
   endif()
 endif()
 execute_process(

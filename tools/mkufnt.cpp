@@ -126,17 +126,75 @@ struct Options {
 	std::string input, output;
 };
 
+// The name the program was started by: the SDK installs it as wyvex-mkufnt.
+std::string Program = "mkufnt";
+
+void printUsage(FILE *to)
+{
+	std::fprintf(to,
+	             "usage: %s --size PX [--chars LIST] [--text FILE] [--baseline ROWS] "
+	             "[--height ROWS] [--gamma G] [--verbose] [--check] FONT OUT.ufnt\n",
+	             Program.c_str());
+}
+
 [[noreturn]] void usage()
 {
-	std::fprintf(stderr,
-	             "usage: mkufnt --size PX [--chars LIST] [--text FILE] [--baseline ROWS] "
-	             "[--height ROWS] [--gamma G] [--verbose] [--check] FONT OUT.ufnt\n");
+	printUsage(stderr);
+	std::fprintf(stderr, "%s --help explains each option and the report.\n", Program.c_str());
 	std::exit(2);
+}
+
+[[noreturn]] void help()
+{
+	printUsage(stdout);
+	std::printf(
+	        "\n"
+	        "Renders a TrueType or OpenType font (FONT) at one pixel size into a UFNT font\n"
+	        "(OUT.ufnt) for the layer's FMUC_LoadFontFile. A UFNT glyph has no baseline:\n"
+	        "the renderer puts every glyph's top row at the top of the line, so each glyph\n"
+	        "is one cell high with the font's baseline at the same row in all of them, and\n"
+	        "as wide as its advance.\n"
+	        "\n"
+	        "  --size PX        the pixel size, 4 to 200 (the menu's size 14 is 19 pixels)\n"
+	        "  --chars LIST     the characters: code points and ranges, comma-separated,\n"
+	        "                   hex with U+ or 0x, else decimal: "
+	        "\"U+0E01-U+0E5B,0x20-0x7E,65\"\n"
+	        "  --text FILE      every character of a UTF-8 text file (your language file),\n"
+	        "                   line ends left out; may be given with --chars\n"
+	        "                   Without either: the characters of Latin, Greek, Cyrillic,\n"
+	        "                   Hebrew, Arabic and Thai the font has. The blank and the full\n"
+	        "                   stop (for the ellipsis) are always added.\n"
+	        "  --baseline ROWS  the rows above the baseline (default: one more than the\n"
+	        "                   highest accent of the Latin-1 capitals)\n"
+	        "  --height ROWS    the cell's height (default: baseline plus the lowest ink)\n"
+	        "  --gamma G        an exponent on the 8-bit coverage (default 1, FreeType's)\n"
+	        "  --verbose        also list each glyph whose ink the cell cuts\n"
+	        "  --check          write nothing; fail unless OUT.ufnt holds exactly these bytes\n"
+	        "  --help           this text\n"
+	        "\n"
+	        "The report, one line:\n"
+	        "  OUT: N glyphs, PX px, cell C rows, baseline B; H rows T..E, x rows T..E;\n"
+	        "  M marks, W widened, U cut at the top, D at the bottom, S bytes\n"
+	        "  cell, baseline   every glyph's height, and the rows above its baseline\n"
+	        "  H rows, x rows   the first and last row of the cell that the ink of H and of x\n"
+	        "                   covers: where capitals and small letters stand (-1..-1 when\n"
+	        "                   the font has no H or no x among the characters asked for)\n"
+	        "  marks            combining marks (and the accents drawn as marks): as wide as\n"
+	        "                   their ink, drawn centred over the character before them\n"
+	        "  widened          glyphs whose ink is wider than their advance, made as wide\n"
+	        "                   as their ink: they take more room in a line than in the font\n"
+	        "  cut at the top, at the bottom\n"
+	        "                   glyphs whose ink reaches out of the cell and is cut there\n"
+	        "                   (give more --baseline or --height; --verbose names them)\n"
+	        "\n"
+	        "Exit status: 0 written (or, with --check, already up to date), 1 the font or\n"
+	        "the output could not be used, 2 bad usage.\n");
+	std::exit(0);
 }
 
 [[noreturn]] void refuse(const std::string &what)
 {
-	std::fprintf(stderr, "mkufnt: %s\n", what.c_str());
+	std::fprintf(stderr, "%s: %s\n", Program.c_str(), what.c_str());
 	std::exit(2);
 }
 
@@ -209,6 +267,8 @@ Options parseArgs(int argc, char **argv)
 				usage();
 			return argv[++i];
 		};
+		if (a == "--help" || a == "-h")
+			help();
 		if (a == "--size")
 			o.size = std::atoi(value());
 		else if (a == "--chars")
@@ -417,19 +477,24 @@ void inkRows(const Glyph *g, int height, int *top, int *bottom)
 
 int main(int argc, char **argv)
 {
+	if (argc > 0 && argv[0][0]) {
+		Program = argv[0];
+		Program = Program.substr(Program.find_last_of('/') + 1);
+	}
 	Options o = parseArgs(argc, argv);
 	FT_Library lib;
 	FT_Face face;
 	if (FT_Init_FreeType(&lib) != 0) {
-		std::fprintf(stderr, "mkufnt: FreeType does not start\n");
+		std::fprintf(stderr, "%s: FreeType does not start\n", Program.c_str());
 		return 1;
 	}
 	if (FT_New_Face(lib, o.input.c_str(), 0, &face) != 0) {
-		std::fprintf(stderr, "mkufnt: cannot read font %s\n", o.input.c_str());
+		std::fprintf(stderr, "%s: cannot read font %s\n", Program.c_str(), o.input.c_str());
 		return 1;
 	}
 	if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(o.size)) != 0) {
-		std::fprintf(stderr, "mkufnt: %s has no size %d\n", o.input.c_str(), o.size);
+		std::fprintf(stderr, "%s: %s has no size %d\n", Program.c_str(), o.input.c_str(),
+		             o.size);
 		return 1;
 	}
 
@@ -459,7 +524,8 @@ int main(int argc, char **argv)
 	FT_Done_Face(face);
 	FT_Done_FreeType(lib);
 	if (glyphs.empty()) {
-		std::fprintf(stderr, "mkufnt: %s has none of the characters\n", o.input.c_str());
+		std::fprintf(stderr, "%s: %s has none of the characters\n", Program.c_str(),
+		             o.input.c_str());
 		return 1;
 	}
 
@@ -480,8 +546,8 @@ int main(int argc, char **argv)
 			lowest = std::max(lowest, g.inkH - g.inkTop);
 	int height = o.height > 0 ? o.height : baseline + lowest;
 	if (height > 0xFFFF || baseline > height) {
-		std::fprintf(stderr, "mkufnt: baseline %d does not fit a cell of %d rows\n",
-		             baseline, height);
+		std::fprintf(stderr, "%s: baseline %d does not fit a cell of %d rows\n",
+		             Program.c_str(), baseline, height);
 		return 1;
 	}
 
@@ -503,9 +569,9 @@ int main(int argc, char **argv)
 			std::fclose(f);
 		if (old != bytes) {
 			std::fprintf(stderr,
-			             "mkufnt: %s is not what the builder makes now; remake "
+			             "%s: %s is not what the builder makes now; remake "
 			             "the fonts\n",
-			             o.output.c_str());
+			             Program.c_str(), o.output.c_str());
 			return 1;
 		}
 		std::printf("%s is up to date\n", o.output.c_str());
@@ -514,7 +580,7 @@ int main(int argc, char **argv)
 	FILE *f = std::fopen(o.output.c_str(), "wb");
 	if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
 	    std::fclose(f) != 0) {
-		std::fprintf(stderr, "mkufnt: cannot write %s\n", o.output.c_str());
+		std::fprintf(stderr, "%s: cannot write %s\n", Program.c_str(), o.output.c_str());
 		return 1;
 	}
 

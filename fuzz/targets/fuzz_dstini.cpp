@@ -138,9 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	Rule before = rule();
 	std::optional<std::string> old = fuzz::get(kSaved);
-	saveINISettings();
+	int done = saveINISettings();
 	fuzz::checkClean("after the save", kStartDir);
 	std::optional<std::string> saved = fuzz::get(kSaved);
+	// A file with a NUL byte before its end is read up to it and never
+	// saved over: the bytes after it would be lost.
+	if (std::string(file.c_str()).size() < file.size()) {
+		FUZZ_CHECK(!done && saved == old && fuzz::get(kPlaces[p]) == file,
+		           "a save over a file with a NUL");
+		return 0;
+	}
 	FUZZ_CHECK(saved.has_value(), "the save wrote no file");
 	FUZZ_CHECK(fuzz::get(kPlaces[p]) == (p == 0 ? saved : std::optional<std::string>(file)),
 	           "the copy the save read from changed");
@@ -192,13 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		// and nothing of the save is left.
 		loadINISettings();
 		fuzz::checkClean("after the open that follows", kStartDir);
-		// A failing Exist or Open while the save looks for the file makes
-		// the file look missing: the save then writes the rule alone.
+		// A failing Exist or Open while the save looks for the file never
+		// makes the file look missing (the rule alone would be saved).
 		auto now = fuzz::get(kSaved);
-		bool missed =
-		        c.faultOp == int(sim::FileOp::Exist) || c.faultOp == int(sim::FileOp::Open);
-		FUZZ_CHECK(now == old || now == saved ||
-		                   (missed && now == savedFromNothing(before)),
+		FUZZ_CHECK(now == old || now == saved || (!old && now == savedFromNothing(before)),
 		           "after a failing save and an open DST.ini is neither the old nor the "
 		           "new one: %s",
 		           now ? fuzz::quoted(*now).c_str() : "none");

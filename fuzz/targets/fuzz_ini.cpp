@@ -49,40 +49,61 @@ uint32_t crc32(const std::string &s)
 
 const std::string kMark("\0WyvexJ", 7);
 
-// The header a save writes before the text of its journal.
+void put32(std::string &h, uint32_t v)
+{
+	for (int i = 0; i < 4; i++)
+		h += char(v >> (8 * i) & 0xFF);
+}
+
+// The header an earlier build's save wrote before the text of its journal
+// (format 1: no time, no mark): the layer finishes it as a marked one.
 std::string header(const std::string &text)
 {
 	std::string h = kMark + "1";
-	for (int i = 0; i < 4; i++)
-		h += char(uint32_t(text.size()) >> (8 * i) & 0xFF);
-	uint32_t crc = crc32(h + text);
-	for (int i = 0; i < 4; i++)
-		h += char(crc >> (8 * i) & 0xFF);
+	put32(h, uint32_t(text.size()));
+	put32(h, crc32(h + text));
 	return h;
 }
 
 // The text a journal holds when it proves itself complete: the header of
-// exactly that text, and no NUL in it.
+// exactly that text, and no NUL in it. Format 1 as above; formats 2 (whole)
+// and 3 (marked) with the save's time after the length, and the sum taken
+// with format 2 in the mark's place.
 std::optional<std::string> completeText(const std::string &journal)
 {
-	if (journal.size() < 16)
+	if (journal.size() >= 16 && journal.compare(0, 8, kMark + "1") == 0) {
+		std::string text = journal.substr(16);
+		if (text.find('\0') == std::string::npos && journal.substr(0, 16) == header(text))
+			return text;
 		return std::nullopt;
-	std::string text = journal.substr(16);
-	if (text.find('\0') != std::string::npos || journal.substr(0, 16) != header(text))
+	}
+	if (journal.size() < 20 || journal.compare(0, 7, kMark) != 0 ||
+	    (journal[7] != '2' && journal[7] != '3'))
+		return std::nullopt;
+	std::string text = journal.substr(20);
+	std::string h = kMark + "2" + journal.substr(8, 8);
+	std::string sum;
+	put32(sum, crc32(h + text));
+	if (text.find('\0') != std::string::npos || journal.substr(16, 4) != sum ||
+	    journal.substr(8, 4) != std::string(h.substr(8, 4)) ||
+	    uint32_t((unsigned char)journal[8] | (unsigned char)journal[9] << 8 |
+	             (unsigned char)journal[10] << 16 | uint32_t((unsigned char)journal[11]) << 24) !=
+	            text.size())
 		return std::nullopt;
 	return text;
 }
 
 // A file of the journal's name is the layer's own when it starts with the
 // mark (or is the start of it: a journal torn before or in its first write)
-// and the format byte after the mark is one the layer writes (1) or marks
-// spent (0). Only its own ones it removes.
+// and the format byte after the mark is one the layer writes (2, 3, or 1 of
+// the earlier build) or marks spent (0). Only its own ones it removes, and
+// only from a place it reads.
 bool ours(const std::string &journal)
 {
 	if (journal.size() < kMark.size())
 		return journal == kMark.substr(0, journal.size());
 	return journal.compare(0, kMark.size(), kMark) == 0 &&
-	       (journal.size() == kMark.size() || journal[7] == '0' || journal[7] == '1');
+	       (journal.size() == kMark.size() || (journal[7] >= '0' && journal[7] <= '3'));
 }
 
 std::string place(int p)
@@ -192,15 +213,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	fuzz::arm(c);
 	int r = INIOpenFile(kName, kApp);
+	// A folder in the journal's place cannot be read: it may be a whole
+	// journal, so its place is not read either.
 	if (!fuzz::faultHit())
-		FUZZ_CHECK(r == (there ? kCodes[p] : INILOCATION_NewFile),
+		FUZZ_CHECK(r == (j == 3 ? INILOCATION_None
+		                 : there ? kCodes[p]
+		                         : INILOCATION_NewFile),
 		           "opened with %d, the file is at %d", r, there ? kCodes[p] : 1);
 	if (!fuzz::faultHit() && journal) {
 		// The layer's own journals go, a whole one finishing its save;
 		// a file of anyone else's of that name stays as it is.
-		FUZZ_CHECK(ours(*journal) ? !fuzz::get(journalName)
-		                          : fuzz::get(journalName) == journal,
-		           "the journal is %s", ours(*journal) ? "still there" : "changed");
+		FUZZ_CHECK(ours(*journal) && there ? !fuzz::get(journalName)
+		                                   : fuzz::get(journalName) == journal,
+		           "the journal is %s", ours(*journal) && there ? "still there" : "changed");
 		FUZZ_CHECK(fuzz::get(place(p)) == (finished ? finished : fileBefore),
 		           "after the open the file is %s",
 		           finished ? "not the journal's text" : "not the old file");
@@ -261,13 +286,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	bool fresh = now && *now == saved;
 	auto left = fuzz::get(at + ".new");
 	bool pending = left && completeText(*left) == saved;
+	// A save refused because the earlier one cannot be finished now (no
+	// memory to read its journal) leaves that journal, which still holds
+	// the file's text.
+	bool earlier = left && completeText(*left) == before;
 	if (INIBuffer)
-		FUZZ_CHECK(now == before || fresh || pending,
+		FUZZ_CHECK(now == before || fresh || pending || earlier,
 		           "after the save the file is neither the old nor the new one, and no "
 		           "complete journal holds the new one");
 	// A folder in the journal's place, or a file that is not one of the
 	// layer's journals, stays: every save there fails and leaves the file.
-	bool blocked = (j == 3 || (journal && !ours(*journal))) && location == kCodes[p];
+	// A text that stopped at a NUL before the end of its file is never
+	// saved: the bytes after it would be lost.
+	bool partial = r >= INILOCATION_AtCurrentDir && file.find('\0') != std::string::npos;
+	bool blocked = ((j == 3 || (journal && !ours(*journal))) && location == kCodes[p]) ||
+	               partial;
 	if (!fuzz::faultHit() && INIBuffer && !blocked)
 		FUZZ_CHECK(w == 1 && fresh, "save %d, file %s", w, now ? "differs" : "missing");
 	if (!fuzz::faultHit() && blocked)

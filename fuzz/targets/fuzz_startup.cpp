@@ -18,6 +18,7 @@
 
 #include "chronavel.h"
 #include "harness.h"
+#include "wyvex_private.h"
 
 namespace
 {

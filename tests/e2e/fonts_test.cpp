@@ -30,7 +30,8 @@ TEST_F(Fonts, MissingFontIsAnnouncedWhenTheMenuOpens)
 	EXPECT_GE(sim::delayedTicks(), 300);
 
 	std::string log = readFile(disk.settings() / "Wyvex.log");
-	EXPECT_NE(log.find(" FontManager UC: failed to load Calibri_14.ufnt\r\n"),
+	EXPECT_NE(log.find(" FontManager UC: failed to load Calibri_14.ufnt (looked in "
+	                   "/ProgramFiles/Settings/Fonts)\r\n"),
 	          std::string::npos)
 	        << log;
 	// The window is gone again; the menu is on the screen.

@@ -377,10 +377,31 @@ wyvex_add_plugin(Big SOURCES Big.cpp PROGRAM_NAME "Big v1.0" DESCRIPTION "A font
   FILES ${CMAKE_CURRENT_BINARY_DIR}/Big40.ufnt)
 enable_testing()
 wyvex_add_tapsim_test(Big NAME big.draws KEYS "Ok")
+wyvex_add_tapsim_test(Big NAME big.golden KEYS "Ok" GOLDEN ${CMAKE_CURRENT_SOURCE_DIR}/golden)
 """
 
 
+def check_mkufnt_help(sdk):
+    """wyvex-mkufnt explains itself under the name it is installed by."""
+    tool = os.path.join(sdk, "bin", "wyvex-mkufnt")
+    r = subprocess.run([tool, "--help"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       text=True)
+    missing = [w for w in ("usage: wyvex-mkufnt --size PX", "--chars", "--text", "--baseline",
+                           "--height", "--gamma", "--verbose", "--check", "H rows", "-1..-1",
+                           "widened", "cut at the top", "Exit status")
+               if w not in r.stdout]
+    if r.returncode != 0 or missing:
+        sys.stdout.write(r.stdout)
+        raise Failure("wyvex-mkufnt --help (exit %d) does not explain %s" % (r.returncode, missing))
+    r = subprocess.run([tool, "--size"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       text=True)
+    if r.returncode != 2 or "wyvex-mkufnt --help" not in r.stdout:
+        sys.stdout.write(r.stdout)
+        raise Failure("a bad wyvex-mkufnt command does not point to --help")
+
+
 def check_font(sdk, work):
+    check_mkufnt_help(sdk)
     big = os.path.join(work, "big")
     os.mkdir(big)
     with open(os.path.join(big, "text.txt"), "w", encoding="utf-8") as f:
@@ -393,7 +414,18 @@ def check_font(sdk, work):
     env = bare_env()
     run(["cmake", "-S", big, "-B", build, "-DCMAKE_PREFIX_PATH=" + sdk], env=env)
     run(["cmake", "--build", build], env=env)
-    run(["ctest", "--test-dir", build, "--output-on-failure"], env=env)
+    run(["ctest", "--test-dir", build, "--output-on-failure", "-E", "big.golden"], env=env)
+    # A golden test before its pictures exist fails and says how to make them.
+    r = subprocess.run(["ctest", "--test-dir", build, "--output-on-failure", "-R", "big.golden"],
+                       env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if r.returncode == 0 or "WYVEX_UPDATE_GOLDEN=1" not in r.stdout or "--update-golden" in r.stdout:
+        sys.stdout.write(r.stdout)
+        raise Failure("a golden test without its pictures did not name WYVEX_UPDATE_GOLDEN")
+    run(["ctest", "--test-dir", build, "--output-on-failure", "-R", "big.golden"],
+        env=dict(env, WYVEX_UPDATE_GOLDEN="1"))
+    run(["ctest", "--test-dir", build, "--output-on-failure", "-R", "big.golden"], env=env)
+    if not os.path.isfile(os.path.join(big, "golden", "000-start.png")):
+        raise Failure("WYVEX_UPDATE_GOLDEN=1 wrote no golden/000-start.png")
     disk = os.path.join(big, "disk")
     run(["cmake", "--install", build, "--prefix", disk], env=env)
     if not os.path.exists(os.path.join(disk, "ProgramFiles", "Settings", "Fonts", "Big40.ufnt")):

@@ -31,11 +31,12 @@ TEST_F(FontTest, MissingFileIsAnnouncedAndLeavesNothing)
 	EXPECT_TRUE(isZero(font));
 	EXPECT_EQ(sim::currentDir(), "/ProgramFiles");
 	EXPECT_EQ(logMessages(),
-	          std::vector<std::string>{"FontManager UC: failed to load nofont.ufnt"});
+	          std::vector<std::string>{"FontManager UC: failed to load nofont.ufnt (looked in "
+	                                   "/ProgramFiles/Settings/Fonts)"});
 	bool echoed = false;
 	for (const std::string &line : sim::console())
-		echoed |= line.find("WYVEX - FontManager UC: failed to load nofont.ufnt") !=
-		          std::string::npos;
+		echoed |= line.find("WYVEX - FontManager UC: failed to load nofont.ufnt (looked in "
+		                    "/ProgramFiles/Settings/Fonts)") != std::string::npos;
 	EXPECT_TRUE(echoed);
 
 	// The message window: the program's name, the text, the advice, shown
@@ -59,7 +60,9 @@ TEST_F(FontTest, LongMissingNameIsCut)
 	std::string text = "failed to load " + std::string(119 - 15, 'n');
 	ASSERT_EQ(sim::putSCalls().size(), 3u);
 	EXPECT_EQ(sim::putSCalls()[1].text, text);
-	EXPECT_EQ(logMessages(), std::vector<std::string>{"FontManager UC: " + text});
+	EXPECT_EQ(logMessages(),
+	          std::vector<std::string>{"FontManager UC: " + text +
+	                                   " (looked in /ProgramFiles/Settings/Fonts)"});
 }
 
 TEST_F(FontTest, NoNameOrRecordDoesNothing)

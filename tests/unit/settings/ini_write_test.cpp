@@ -770,6 +770,17 @@ TEST_F(DiskTest, ASaveThatFailsLeavesNoJournalAndNoOneElsesFileIsEmptied)
 	expectOnlyLogLine(get("/ProgramFiles/Settings/Wyvex.log"),
 	                  "INISaveFile: x.ini cannot be replaced; not saved");
 
+	// A journal that cannot be made (a folder that takes no new file): the
+	// log names the journal, not a replacement that never began.
+	std::filesystem::remove(root + "/ProgramFiles/Settings/Wyvex.log");
+	sim::failFileOp(sim::FileOp::Create, 1);
+	EXPECT_EQ(INISaveFile("x.ini", 4, nullptr), 0);
+	sim::failFileOp(sim::FileOp::Create, 0);
+	EXPECT_EQ(get(path), kUnitOld);
+	EXPECT_FALSE(exists(path + ".new"));
+	expectOnlyLogLine(get("/ProgramFiles/Settings/Wyvex.log"),
+	                  "INISaveFile: x.ini.new cannot be written; x.ini not saved");
+
 	put(path + ".new", "someone's\r\n");
 	for (int n = 1;; n++) {
 		SCOPED_TRACE(testing::Message() << "Exist call " << n);
