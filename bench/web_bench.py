@@ -8,10 +8,12 @@ Usage: web_bench.py WEB_DIR [--keys N]
    menu (the page's own record, chronavel.state.keyMs).
 2. Idle: the main thread's busy share over 5 s with nothing pressed, on a
    disk whose Wyvex.log holds 8 MiB (DevTools' TaskDuration).
-3. First menu over a 1.6 Mbit/s link with 150 ms round trips (DevTools'
-   network throttling), from the request of the page to the menu on the
-   canvas, with the page's files served gzipped as a server would; and the
-   gzipped bytes fetched until then.
+3. First menu over a 1.6 Mbit/s link with 150 ms round trips, from the
+   request of the page to the menu on the canvas, with the page's files
+   served gzipped as a server would; and the gzipped bytes fetched until
+   then. The server itself is the slow link (a round trip before each reply,
+   every reply's bytes through one 1.6 Mbit/s pipe): DevTools' throttling
+   leaves the worker's fetches alone.
 
 One line per goal: "target NAME: MEASURED (goal GOAL) met|missed". Runs with
 Debian's python3, whose packages hold Selenium. Exits 77 when no browser
@@ -36,8 +38,26 @@ URL_NOW = "now=2025-06-01T12:00"
 
 class GzipHandler(http.server.SimpleHTTPRequestHandler):
     """Serves each file gzipped when the browser takes it so, as a web
-    server set up for the page does, and counts the bytes it sent."""
+    server set up for the page does, and counts the bytes it sent; with
+    slow set, over the slow link."""
     sent = 0
+    slow = False
+    link = threading.Lock()
+    free_at = 0.0  # when the link has sent what it was given
+    RTT, BYTES_PER_S = 0.150, 1.6e6 / 8
+
+    def send_slowly(self, body):
+        if self.slow:
+            time.sleep(self.RTT)
+        for i in range(0, len(body), 4096):
+            chunk = body[i:i + 4096]
+            if self.slow:
+                with GzipHandler.link:
+                    start = max(time.time(), GzipHandler.free_at)
+                    GzipHandler.free_at = start + len(chunk) / self.BYTES_PER_S
+                    done = GzipHandler.free_at
+                time.sleep(max(0.0, done - time.time()))
+            self.wfile.write(chunk)
 
     def log_message(self, *args):
         pass
@@ -58,7 +78,7 @@ class GzipHandler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
-        self.wfile.write(body)
+        self.send_slowly(body)
         GzipHandler.sent += len(body)
 
 
@@ -103,16 +123,29 @@ def wait_ready(d, timeout=60):
         "chronavel.ready.then((ms) => { clearTimeout(t); done(ms); });" % (timeout * 1000))
 
 
+# Keys as the page gets them (keydown events on the window), one after the
+# other once the last one's picture is on the canvas.
+PER_KEY = """
+const done = arguments[arguments.length - 1], n = arguments[0];
+const s = chronavel.state;
+s.keyMs = [];
+let i = 0;
+function one() {
+  if (i >= n) { done(s.keyMs); return; }
+  const key = i++ % 2 ? 'ArrowUp' : 'ArrowDown', had = s.keyMs.length;
+  window.dispatchEvent(new KeyboardEvent('keydown', {key, code: key}));
+  window.dispatchEvent(new KeyboardEvent('keyup', {key, code: key}));
+  const wait = () => (s.keyMs.length > had && !s.pending ? setTimeout(one, 25) : setTimeout(wait, 1));
+  wait();
+}
+one();
+"""
+
+
 def per_key(d, base, n):
     d.get(f"{base}/index.html?{URL_NOW}")
     wait_ready(d)
-    from selenium.webdriver.common.action_chains import ActionChains
-    from selenium.webdriver.common.keys import Keys
-    d.execute_script("chronavel.state.keyMs = []")
-    for i in range(n):
-        ActionChains(d).send_keys(Keys.DOWN if i % 2 == 0 else Keys.UP).perform()
-        d.execute_async_script("chronavel.settled().then(arguments[arguments.length - 1])")
-    ms = sorted(d.execute_script("return chronavel.state.keyMs"))
+    ms = sorted(d.execute_async_script(PER_KEY, n))
     return statistics.median(ms), ms[int(len(ms) * 0.9)], len(ms)
 
 
@@ -154,18 +187,14 @@ def first_menu(d, base):
     d.get("about:blank")
     d.execute_cdp_cmd("Network.enable", {})
     d.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-    d.execute_cdp_cmd("Network.emulateNetworkConditions", {
-        "offline": False, "latency": 150,
-        "downloadThroughput": 1.6e6 / 8, "uploadThroughput": 1.6e6 / 8})
     GzipHandler.sent = 0
+    GzipHandler.slow = True
     t = time.time()
     d.get(f"{base}/index.html?{URL_NOW}")
     ms = wait_ready(d, 120)
     took = time.time() - t
-    sent = GzipHandler.sent
-    d.execute_cdp_cmd("Network.emulateNetworkConditions", {
-        "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-    return took, sent, ms
+    GzipHandler.slow = False
+    return took, GzipHandler.sent, ms
 
 
 def line(name, measured, goal, met):

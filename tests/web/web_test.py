@@ -245,7 +245,7 @@ def case_save(d, base, exe, golden, tmp, shot):
     got = page_file(d, "DST.ini")
     if got != saved:
         raise Failure(f"the page's disk holds\n{got}\nnot tapsim's\n{saved}")
-    if d.find_element("id", "file").text.splitlines() != saved.splitlines():
+    if d.find_element("id", "file").get_property("value").splitlines() != saved.splitlines():
         raise Failure("the panel does not show the saved DST.ini")
     if state(d) != "ended":
         raise Failure(f"after the save the plug-in should have ended, the page says {state(d)}")
@@ -566,6 +566,101 @@ def case_inputs(d, base, exe, golden, tmp, shot):
         raise Failure(f"opened from a file the page says {state(d)!r}")
 
 
+# An owner's own DST.ini: comments of their own, a key the plug-in does not
+# know, and a rule that is not the built-in one (the last Sunday of March to
+# the last Sunday of October).
+OWNER_INI = ("; my receiver's rule, kept by hand\r\n"
+             "DefaultRule=Firmware\r\n"
+             "DSTStartRule=5,6,3,01:00\r\n"
+             "DSTEndRule=5,6,10,01:00\r\n"
+             "MyNote=keep this line\r\n")
+
+
+def saved_blob(d, name):
+    data = d.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        f"const b = chronavel.saved[{name!r}];"
+        "if (!b) { done(null); return; }"
+        "b.arrayBuffer().then((a) => { let s = ''; const u = new Uint8Array(a);"
+        "  for (let i = 0; i < u.length; i++) s += String.fromCharCode(u[i]); done(btoa(s)); });")
+    if data is None:
+        raise Failure(f"the page gave no {name}")
+    return base64.b64decode(data)
+
+
+def case_tools(d, base, exe, golden, tmp, shot):
+    """The page's tools: DST.ini edited in the panel is what the plug-in
+    reads after the restart; a recorded session replays in tapsim to the
+    page's screen; the disk downloads as a tar; a phone's window holds the
+    picture without scrolling sideways."""
+    import tarfile
+    open_page(d, url(base))
+    area = d.find_element("id", "file")
+    d.execute_script("arguments[0].value = arguments[1]", area, OWNER_INI.replace("\r\n", "\n"))
+    wait_restart(d, d.find_element("id", "file-save").click)
+    if page_file(d, "DST.ini") != OWNER_INI:
+        raise Failure(f"the edited DST.ini is not on the disk as given: {page_file(d, 'DST.ini')!r}")
+    own = os.path.join(tmp, "owner")
+    os.makedirs(own)
+    with open(os.path.join(own, "DST.ini"), "w", newline="") as f:
+        f.write(OWNER_INI)
+    png, _ = tapsim(exe, tmp, "owner", ["--install", os.path.join(own, "DST.ini")])
+    same_screen(d, png, "the menu of the owner's DST.ini")
+    # A session recorded in the page replays in tapsim to the same screen.
+    d.find_element("id", "record").click()
+    wait_restart(d, lambda: None)
+    keys(d, "DOWN", "DOWN", "DOWN", "RIGHT", "RIGHT")
+    d.find_element("id", "record").click()
+    script = saved_blob(d, "Chronavel-session.keys").decode()
+    disk_tar = saved_blob(d, "Chronavel-session-disk.tar")
+    with open(os.path.join(tmp, "session.keys"), "w") as f:
+        f.write(script)
+    with open(os.path.join(tmp, "session.tar"), "wb") as f:
+        f.write(disk_tar)
+    disk = os.path.join(tmp, "session-disk")
+    with tarfile.open(os.path.join(tmp, "session.tar")) as t:
+        t.extractall(disk)
+    if open(os.path.join(disk, "ProgramFiles/Settings/DST.ini"), newline="").read() != OWNER_INI:
+        raise Failure("the session's disk does not hold the DST.ini it began with")
+    command = [l for l in script.splitlines() if l.startswith("#   tapsim ")]
+    if not command or "--now \"2025-06-01 12:00" not in command[0]:
+        raise Failure(f"the script does not say how to replay it:\n{script}")
+    replay = os.path.join(tmp, "replay.png")
+    p = subprocess.run([exe, "--disk-from", disk, "--disk", os.path.join(tmp, "replay-disk"),
+                        "--now", NOW, "--png", replay, "--script", os.path.join(tmp, "session.keys")],
+                       capture_output=True, text=True, timeout=60)
+    if p.returncode != 0:
+        raise Failure(f"tapsim --script of the page's session exited {p.returncode}: {p.stderr}")
+    same_screen(d, replay, "tapsim's replay of the page's session")
+    # The drawn remote's key held down repeats as the keyboard's does.
+    open_page(d, url(base))
+    d.execute_script(
+        "const b = document.querySelector('#remote button.Down');"
+        "b.dispatchEvent(new PointerEvent('pointerdown', {pointerId: 7, bubbles: true}));"
+        "setTimeout(() => b.dispatchEvent(new PointerEvent('pointerup', {pointerId: 7, bubbles: true})), 1000);")
+    time.sleep(1.3)
+    settle(d)
+    for n in range(3, 10):
+        png, _ = tapsim(exe, tmp, f"held{n}", ["--disk-from", disk, "--keys", " ".join(["Down"] * n)])
+        try:
+            same_screen(d, png, "the remote's Down held")
+            break
+        except Failure:
+            continue
+    else:
+        raise Failure("the remote's Down held for a second is not the screen of 3 to 9 Downs")
+    # A phone: the picture across the width, nothing wider than the window.
+    d.set_window_size(390, 844)
+    time.sleep(0.3)
+    width, canvas_w = d.execute_script(
+        "return [document.documentElement.scrollWidth, document.getElementById('screen')"
+        ".getBoundingClientRect().right]")
+    inner = d.execute_script("return window.innerWidth")
+    if width > inner or canvas_w > inner:
+        raise Failure(f"on a phone the page is {width} px wide, the picture ends at {canvas_w}, "
+                      f"the window is {inner}")
+
+
 FAULT_LINES = {"Ok": "null write", "Red": "endless loop", "Green": "divide by zero",
                "Yellow": "heap overrun", "Blue": "stack overrun"}
 
@@ -580,7 +675,7 @@ def keys_nowait(d, *names):
     chain.perform()
 
 
-CASES = {"faults": case_faults, "storage": case_storage, "inputs": case_inputs, "screens": case_screens, "save": case_save, "keymap": case_keymap,
+CASES = {"faults": case_faults, "storage": case_storage, "inputs": case_inputs, "tools": case_tools, "screens": case_screens, "save": case_save, "keymap": case_keymap,
          "hold": case_hold, "plugin": case_plugin}
 
 

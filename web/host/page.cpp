@@ -189,6 +189,12 @@ EMSCRIPTEN_KEEPALIVE int web_state()
 	return page.session->played().mainResult ? 0 : 2;
 }
 
+// The events delivered so far.
+EMSCRIPTEN_KEEPALIVE int web_events()
+{
+	return page.started ? int(page.session->played().events) : 0;
+}
+
 // The blocks the plug-in still holds and the frees of blocks the host did
 // not hand out: "held bytes badFrees".
 EMSCRIPTEN_KEEPALIVE const char *web_memory()

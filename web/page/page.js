@@ -25,6 +25,7 @@
     clockBase: 0, clockMoved: 0, realClock: !params.get('now'),
     pending: null, queue: [], seq: 0, idleMs: 20, repeatDelayMs: 500, repeatMs: 120, bound: 10000,
     bindings: new Map(), keyNames: [], models: '', languages: [], keymap: '',
+    speed: 1, recording: null, clockText: '',
     stateCode: 3, writes: 0, batch: {changes: [], logs: []}, storageError: '', owner: false, saving: true, shots: 0,
     keyMs: [], lastKeyAt: 0, lastKeySeq: -1, current: null, logText: '', warnings: [],
     fileText: undefined,
@@ -34,7 +35,7 @@
   let worker = null, booted = null;
   const chronavel = window.chronavel = {
     state, scope, mirror,
-    ready: null,
+    ready: null, saved: {},
     readFile: (path) => {
       const rel = path.startsWith(diskName + '/') ? path.slice(diskName.length + 1) : path;
       const b = mirror.get(rel);
@@ -268,7 +269,13 @@
   }
 
   function send(msg) {
+    if (state.recording && msg.t !== 'start') record(msg);
     msg.seq = ++state.seq;
+    // A single idle tick (or the clock's step) says nothing when it starts:
+    // it is the next event, with no key.
+    if ((msg.t === 'idle' && (msg.count || 1) === 1) || msg.t === 'wait') {
+      state.current = {call: 'TAP_EventHandler', event: (state.events || 0) + 1, key: ''};
+    }
     state.pending = msg;
     state.pendingAt = performance.now();
     armHang();
@@ -333,9 +340,11 @@
     state.pending = null;
     state.current = null;
     draw(m);
+    state.clockText = m.clock;
     if ($('clock').textContent !== m.clock) $('clock').textContent = m.clock;
     if (m.warnings) warn(m.warnings.split('\n').filter((l) => l));
     state.stateCode = m.state;
+    state.events = m.events;
     keep(m.changes, m.log);
     flush();
     if (m.started) {
@@ -416,7 +425,10 @@
   function showFile() {
     const name = cfg.file;
     const text = name ? chronavel.readFile(settingsPath + '/' + name) : null;
-    if (text !== state.fileText) $('file').textContent = state.fileText = text === null ? '(none)' : text;
+    // The owner's edit in progress is not overwritten by the disk's copy.
+    if (text !== state.fileText && document.activeElement !== $('file')) {
+      $('file').value = state.fileText = text === null ? '' : text;
+    }
   }
 
   // ---- Crash and hang ---------------------------------------------------------
@@ -549,16 +561,30 @@
     $('console').textContent = '';
     showFile();
     if (state.saving) localStorage.setItem(scope + '.starting', '1');
+    // A start anew keeps the receiver's clock where it was, as tapsim's
+    // reload does.
+    const nowText = how.clock || params.get('now');
+    state.startedAt = nowText ? nowText.replace('T', ' ') : clockOf(localTime());
+    // The recording's own start is where its script begins; a start anew
+    // after it is a reload step.
+    if (state.recording && state.recording.lines) {
+      if (state.recording.idle) state.recording.lines.push('idle ' + state.recording.idle);
+      state.recording.idle = 0;
+      state.recording.lines.push('reload');
+    } else if (state.recording) {
+      state.recording.lines = [];
+      state.recording.start = state.startedAt;
+    }
     send({t: 'start', plugin: cfg.plugin, disk: diskName, files, now: localTime(), logFrom: 'end',
-      texts: {now: params.get('now'), model: choiceText('model'), language: choiceText('language')}});
+      texts: {now: nowText, model: choiceText('model'), language: choiceText('language')}});
     fillPickers();
     drawRemote();
-    canvas.focus();
+    canvas.focus({preventScroll: true});
   }
 
   // A new start of the plug-in is a new worker on this tab's disk.
   function restart(how) {
-    how = how || {};
+    how = Object.assign({clock: state.running && !state.realClock ? state.clockText : null}, how || {});
     if (how.withoutDisk) return loadAndStart(how);
     const files = [...mirror].map(([path, bytes]) => (bytes ? {path, bytes} : {path, dir: true}));
     return startWorker(files, how);
@@ -569,6 +595,100 @@
     mirror.clear();
     await storage.erase().catch(storageFailed);
     return startWorker([], {});
+  }
+
+  const pad = (n) => String(n).padStart(2, '0');
+  function clockOf(t) {
+    return t[0] + '-' + pad(t[1]) + '-' + pad(t[2]) + ' ' + pad(t[3]) + ':' + pad(t[4]) + ':' + pad(t[5]);
+  }
+
+  // ---- The session as a key script ------------------------------------------
+  // What the page sends the worker, in tapsim --script's words: the remote's
+  // keys by name, idle ticks run together, the clock's steps, reloads.
+  function record(msg) {
+    const r = state.recording, lines = r.lines;
+    if (!lines) return;
+    if (msg.t === 'idle') { r.idle += msg.count || 1; return; }
+    if (r.idle) { lines.push('idle ' + r.idle); r.idle = 0; }
+    if (msg.t === 'key') lines.push(msg.name);
+    else if (msg.t === 'wait') lines.push('wait ' + msg.seconds);
+  }
+  // Recording starts the plug-in anew on the disk as it is, which goes into
+  // a .tar beside the script; tapsim replays the two to the same screens.
+  function toggleRecording() {
+    const button = $('record');
+    if (!state.recording) {
+      state.recording = {lines: null, idle: 0, disk: diskTar(), model: choice('model'), language: choice('language')};
+      button.classList.add('on');
+      button.textContent = 'stop recording';
+      restart();
+      return;
+    }
+    const r = state.recording;
+    state.recording = null;
+    button.classList.remove('on');
+    button.textContent = 'record';
+    if (r.idle) r.lines.push('idle ' + r.idle);
+    const model = r.model >= 0 ? r.model : Number(($('model').value || '0'));
+    const stem = cfg.plugin.replace(/\.tap$/, '') + '-session';
+    const cmd = 'tapsim --now "' + r.start + '" --model 0x' + model.toString(16).toUpperCase().padStart(4, '0') +
+      (r.language >= 0 ? ' --language ' + r.language : '') + ' --disk-from ' + stem + '-disk --script ' + stem + '.keys';
+    const text = '# A web page session. It replays to the same screens with\n' +
+      '#   mkdir ' + stem + '-disk && tar -xf ' + stem + '-disk.tar -C ' + stem + '-disk\n' +
+      '#   ' + cmd + ' ' + cfg.plugin + '\n' + r.lines.join('\n') + '\n';
+    save(stem + '.keys', new Blob([text], {type: 'text/plain'}));
+    save(stem + '-disk.tar', r.disk);
+  }
+
+  // ---- Disk files ---------------------------------------------------------------
+  // The disk as an uncompressed tar file (ustar), for any tar to unpack.
+  function diskTar() {
+    const parts = [], enc = new TextEncoder();
+    const field = (h, at, len, text) => h.set(enc.encode(text).subarray(0, len), at);
+    const octal = (n, len) => n.toString(8).padStart(len - 1, '0') + '\0';
+    for (const path of [...mirror.keys()].sort()) {
+      const bytes = mirror.get(path);
+      const h = new Uint8Array(512), dir = !bytes, size = dir ? 0 : bytes.length;
+      field(h, 0, 100, path + (dir ? '/' : ''));
+      field(h, 100, 8, octal(dir ? 0o755 : 0o644, 8));
+      field(h, 108, 8, octal(0, 8));
+      field(h, 116, 8, octal(0, 8));
+      field(h, 124, 12, octal(size, 12));
+      field(h, 136, 12, octal(Math.floor(Date.now() / 1000), 12));
+      field(h, 148, 8, '        ');
+      h[156] = dir ? 53 : 48;
+      field(h, 257, 6, 'ustar\0');
+      field(h, 263, 2, '00');
+      let sum = 0;
+      for (const b of h) sum += b;
+      field(h, 148, 8, octal(sum, 7) + ' ');
+      parts.push(h);
+      if (!dir) {
+        parts.push(bytes);
+        if (size % 512) parts.push(new Uint8Array(512 - size % 512));
+      }
+    }
+    parts.push(new Uint8Array(1024));
+    return new Blob(parts, {type: 'application/x-tar'});
+  }
+  function save(name, blob) {
+    chronavel.saved[name] = blob; // the tests read what the page gave
+    const a = document.createElement('a');
+    a.download = name;
+    a.href = URL.createObjectURL(blob);
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+  // A file the owner puts on the disk (in the settings folder) or edits in
+  // the panel: stored, then the plug-in started anew to read it.
+  function putFile(name, bytes) {
+    const path = settingsPath + '/' + name;
+    mirror.set(path, bytes);
+    if (state.owner && state.saving) {
+      state.batch.changes.push({path, bytes});
+      flush();
+    }
+    restart();
   }
 
   function fillPickers() {
@@ -595,9 +715,33 @@
       };
     }
     $('fresh').onclick = () => freshDisk();
-    $('help').onclick = () => { toggleHelp(); canvas.focus(); };
+    $('speed').onchange = () => {
+      // The clock goes on from where it is at the new pace.
+      state.clockBase = Date.now();
+      state.clockMoved = 0;
+      state.speed = Number($('speed').value);
+    };
+    $('shot').onclick = () => screenshot();
+    $('record').onclick = () => toggleRecording();
+    $('download').onclick = () => save(cfg.plugin.replace(/\.tap$/, '') + '-disk.tar', diskTar());
+    $('upload').onchange = async () => {
+      const f = $('upload').files[0];
+      if (f) putFile(f.name.replace(/[\\/]/g, '_'), new Uint8Array(await f.arrayBuffer()));
+      $('upload').value = '';
+    };
+    $('file-save').onclick = () => {
+      // The file keeps the line ends it had (a receiver's DST.ini has CR LF).
+      const old = state.fileText || '';
+      let text = $('file').value.replace(/\r\n/g, '\n');
+      if (old.includes('\r\n')) text = text.replace(/\n/g, '\r\n');
+      state.fileText = undefined;
+      putFile(cfg.file, new TextEncoder().encode(text));
+    };
+    $('help').onclick = () => { toggleHelp(); canvas.focus({preventScroll: true}); };
   }
 
+  // The drawn remote: a key pressed and held repeats as the keyboard's does;
+  // a tap neither scrolls the page nor moves the focus out of view.
   function drawRemote() {
     const remote = $('remote');
     if (remote.childElementCount) return;
@@ -605,7 +749,17 @@
       const b = document.createElement('button');
       b.textContent = name;
       b.className = name;
-      b.onclick = () => { sendKey(name); canvas.focus({preventScroll: true}); };
+      b.onpointerdown = (e) => {
+        e.preventDefault();
+        if (sendKey(name)) state.held = {name, pointer: e.pointerId, nextAt: performance.now() + state.repeatDelayMs};
+      };
+      const up = (e) => { if (state.held && state.held.pointer === e.pointerId) state.held = null; };
+      b.onpointerup = up;
+      b.onpointercancel = up;
+      b.onpointerleave = up;
+      b.oncontextmenu = (e) => e.preventDefault();
+      // Enter or Space on a focused button, as a keyboard user presses it.
+      b.onclick = (e) => { if (e.detail === 0) sendKey(name); };
       remote.appendChild(b);
     }
   }
@@ -641,6 +795,7 @@
   }
 
   function onKeyDown(e) {
+    if (e.target.tagName === 'TEXTAREA' || e.target.tagName === 'INPUT') return;
     if (e.target.tagName === 'SELECT' || e.target.tagName === 'BUTTON' && e.key === 'Enter') return;
     const b = bindingOf(keyName(e));
     if (state.fault) {
@@ -710,7 +865,7 @@
       return;
     }
     if (state.realClock) {
-      const due = Math.floor((Date.now() - state.clockBase) / 1000) - state.clockMoved;
+      const due = Math.floor((Date.now() - state.clockBase) * state.speed / 1000) - state.clockMoved;
       if (due > 0) {
         state.clockMoved += due;
         send({t: 'wait', seconds: due});
@@ -723,11 +878,14 @@
   // The picture as large as the window allows, in any fraction: the canvas
   // keeps its 720 x 576 pixels and the browser scales it crisply.
   function scale() {
-    const room = Math.min((window.innerWidth - 96) / W, (window.innerHeight - 160) / H);
+    // A phone's picture runs across the width, with the remote below it.
+    const phone = window.innerWidth <= 800;
+    const room = phone ? (window.innerWidth - 34) / W
+      : Math.min((window.innerWidth - 96) / W, (window.innerHeight - 160) / H);
     const k = Math.max(0.25, room);
-    canvas.style.width = Math.round(W * k) + 'px';
-    canvas.style.height = Math.round(H * k) + 'px';
-    $('remote').style.maxWidth = Math.round(W * k) + 64 + 'px';
+    canvas.style.width = Math.floor(W * k) + 'px';
+    canvas.style.height = Math.floor(H * k) + 'px';
+    $('remote').style.maxWidth = phone ? '' : Math.round(W * k) + 64 + 'px';
   }
   scale();
 

@@ -18,10 +18,13 @@ const changed = new Set();
 let tracking = false, reading = false;
 
 // The core tells which call starts and ends (host/page.cpp's hooks).
+// An idle step is one call the page knows beforehand: its start is not
+// worth a message 50 times a second.
+let quiet = false;
 self.webBegin = (call, event, key) => {
   current = {call, event, key};
   if (key) lastKey = key;
-  postMessage({t: 'begin', call, event, key, lastKey});
+  if (!quiet) postMessage({t: 'begin', call, event, key, lastKey});
 };
 // A write through a null pointer lands in the first bytes of the module's
 // memory, which hold nothing: after each call they must still be zero.
@@ -133,7 +136,7 @@ self.webShot = () => {
 };
 
 function reply(extra) {
-  const msg = Object.assign({t: 'done', seq, clock: api.clock(), state: api.state(),
+  const msg = Object.assign({t: 'done', seq, clock: api.clock(), state: api.state(), events: api.events(),
     warnings: api.warnings(), memory: api.memory(), changes: changes(), log: logGrowth()}, extra || {});
   const transfer = [];
   frame(msg, transfer);
@@ -207,6 +210,7 @@ function booted() {
     error: w('web_error', 'string', []),
     state: w('web_state', 'number', []),
     memory: w('web_memory', 'string', []),
+    events: w('web_events', 'number', []),
     warnings: w('web_warnings', 'string', []),
     idle: w('web_idle', null, ['number']),
     press: w('web_press', 'number', ['string']),
@@ -281,8 +285,11 @@ onmessage = (e) => {
     if (msg.t === 'boot') boot(msg);
     else if (msg.t === 'start') start(msg);
     else if (msg.t === 'key') run(() => api.press(msg.name));
-    else if (msg.t === 'idle') run(() => api.idle(msg.count || 1));
-    else if (msg.t === 'wait') run(() => api.wait(msg.seconds));
+    else if (msg.t === 'idle' || msg.t === 'wait') {
+      quiet = (msg.count || 1) === 1;
+      run(() => (msg.t === 'idle' ? api.idle(msg.count || 1) : api.wait(msg.seconds)));
+      quiet = false;
+    }
     else if (msg.t === 'faultLines')
       postMessage({t: 'faultLines', lines: api.faultLines(msg.kind, msg.what, msg.call, msg.event, msg.key, msg.frames)});
   } catch (err) {
