@@ -7,8 +7,8 @@ Usage: run_bench.py BUILD_DIR [--mipsel MIPSEL_BUILD_DIR] [--cpu N|any] [--stric
 1. The Google Benchmark suite (BUILD_DIR/bench/chronavel_bench): every pair,
    ours against its floor or rival, measured in this run, each checked to
    give the same result first; every benchmark 15 times, interleaved at
-   random, pinned to one core (the last this process may use, or --cpu N;
-   --cpu any pins nothing). A time ratio is given as its least, median and
+   random, pinned to one core (the one idle longest in a short look, or
+   --cpu N; --cpu any pins nothing). A time ratio is given as its least, median and
    greatest over the 15 runs, and met when the least meets the goal.
 2. The plug-in's own MIPS32 instructions (bench/mips_count.py): the release
    plug-in of MIPSEL_BUILD_DIR under qemu-mipsel, TAP_Main with the
@@ -33,6 +33,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 import mips_count
 
@@ -290,14 +291,38 @@ def check_goals(figures):
     return results
 
 
-def pick_cpu():
-    """One core for the timed suite, the last this process may use: pinned,
-    the suite's runs move less with the scheduler (other work on the machine
-    still shares that core)."""
+def idle_times():
+    """{cpu: idle jiffies} from /proc/stat, or {} where there is none."""
+    out = {}
     try:
-        return max(os.sched_getaffinity(0))
-    except (AttributeError, OSError, ValueError):
+        with open("/proc/stat") as f:
+            for text in f:
+                m = re.match(r"cpu(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +(\d+)", text)
+                if m:
+                    out[int(m.group(1))] = int(m.group(5)) + int(m.group(6))
+    except OSError:
+        pass
+    return out
+
+
+def pick_cpu():
+    """One core for the timed suite: of those this process may use, the one
+    idle longest over a fifth of a second (the last when that cannot be
+    told). Pinned, the suite's runs move less with the scheduler; other work
+    on the machine still shares that core."""
+    try:
+        allowed = sorted(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
         return None
+    if not allowed:
+        return None
+    before = idle_times()
+    time.sleep(0.2)
+    after = idle_times()
+    idle = {c: after[c] - before[c] for c in allowed if c in before and c in after}
+    if not idle:
+        return allowed[-1]
+    return max(allowed, key=lambda c: (idle.get(c, -1), c))
 
 
 def main():

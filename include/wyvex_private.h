@@ -403,6 +403,20 @@ typedef struct GlyphRun {
 	dword width, height;
 } GlyphRun;
 
+/** What a caller knows of the pixels under a text: each row of plain (but in the boxes of avoid)
+ * is one colour. */
+typedef struct FMUC_Under {
+	const PixelBox *plain;
+	const PixelBox *avoid;
+	int avoids;
+} FMUC_Under;
+
+/** FMUC_PutStringAA, told what lies under the text (null: nothing known); a text whose pixels
+ * lie on rows of one colour blends each row through that colour's blends. */
+void FMUC_DrawText(word region, dword x, dword y, dword rightLimit, const char *text,
+                   dword foreground, FontRecord *font, byte fitMode, byte align,
+                   const FMUC_Under *under);
+
 /** Looks up the glyphs of UTF-8 text in font and measures it as FMUC_GetStringWidth and
  * FMUC_GetStringHeight do, in one walk. */
 void FMUC_LookUpGlyphs(GlyphRun *run, const char *text, FontRecord *font);
@@ -424,9 +438,9 @@ void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int 
 /** Draws, where FMUC_PutStringAA drew text before, the glyphs in which text differs from it, left
  * aligned: the pixels of the changed glyphs' columns are taken from under(box), a block of that
  * box's pixels as they are with no text, each row of one colour (null when it cannot give one),
- * blended and written back, and FMUC_LastTextBox set as FMUC_PutStringAA sets it. 0, having drawn nothing, when the change
- * cannot be drawn so: a text cut to fit or not drawn, a mark or more than FMUC_RUN_GLYPHS glyphs
- * in the change, no block from under. */
+ * blended and written back, and FMUC_LastTextBox set as FMUC_PutStringAA sets it. 0, having drawn
+ * nothing, when the change cannot be drawn so: a text cut to fit or not drawn, a mark or more than
+ * FMUC_RUN_GLYPHS glyphs in the change, no block from under. */
 int FMUC_PutChangedGlyphs(word region, dword x, dword y, dword rightLimit, const char *before,
                           const char *text, dword foreground, FontRecord *font,
                           dword *(*under)(const PixelBox *box));
