@@ -1,8 +1,10 @@
 #include "benchdisk.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -104,6 +106,19 @@ void startPlugin(int language)
 		fail(error);
 	if (sim::callMain() != 1)
 		fail("TAP_Main did not stay resident");
+}
+
+void strcasestrValue(const char *block, char *value)
+{
+	const char *hit = strcasestr(block, kLastSearch);
+	size_t n = 0;
+	if (hit) {
+		hit += sizeof kLastSearch - 1;
+		while (n < kMaxValue && hit[n] && hit[n] != '\r' && hit[n] != '\n')
+			n++;
+		std::memcpy(value, hit, n);
+	}
+	value[n] = '\0';
 }
 
 } // namespace bench

@@ -2,6 +2,7 @@
 // folder, with the 20-language file as Chronavel.lng.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "sim.h"
@@ -13,6 +14,17 @@ namespace bench
 // file, Bulgarian the last.
 constexpr int kEnglish = 0;
 constexpr int kBulgarian = 19;
+
+// The file's last key, which the lookups look up (the worst case of a
+// search), the text strcasestr searches for it, and the longest value they
+// copy.
+constexpr char kLastKey[] = "bg_046";
+constexpr char kLastSearch[] = "bg_046=";
+constexpr size_t kMaxValue = 200;
+
+// The value behind a strcasestr match of the last key in block, cut as the
+// engine cuts it: to the line end, at most kMaxValue bytes.
+void strcasestrValue(const char *block, char *value);
 
 // The disk's root folder, made on first use and removed at exit; exits the
 // program with a message when it cannot be made.

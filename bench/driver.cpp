@@ -209,23 +209,10 @@ bool writeMaps(const std::string &plugin, const std::string &out)
 	return n > 0 && bool(f);
 }
 
-// The value behind a strcasestr match, cut as the engine cuts it: to the line
-// end, at most kMaxValue bytes.
-constexpr size_t kMaxValue = 200;
-const char kLookupKey[] = "bg_046", kLookupSearch[] = "bg_046=";
-
-void strcasestrValue(const char *block, char *value)
-{
-	const char *hit = strcasestr(block, kLookupSearch);
-	size_t n = 0;
-	if (hit) {
-		hit += sizeof kLookupSearch - 1;
-		while (n < kMaxValue && hit[n] && hit[n] != '\r' && hit[n] != '\n')
-			n++;
-		std::memcpy(value, hit, n);
-	}
-	value[n] = '\0';
-}
+using bench::kLastKey;
+using bench::kLastSearch;
+using bench::kMaxValue;
+using bench::strcasestrValue;
 
 // The lookups of --lookup, with the language file open in the plug-in's
 // engine; the block strcasestr searches is a copy of the engine's.
@@ -242,9 +229,9 @@ int lookups(bool ours, int times)
 		return fail("the plug-in's engine cannot open the language file");
 	std::string block = *buffer;
 	char engine[kMaxValue + 1], libc[kMaxValue + 1];
-	get(kLookupKey, engine, "", kMaxValue);
+	get(kLastKey, engine, "", kMaxValue);
 	strcasestrValue(block.c_str(), libc);
-	const char *hit = strcasestr(block.c_str(), kLookupSearch);
+	const char *hit = strcasestr(block.c_str(), kLastSearch);
 	// A key disabled before the last one would be skipped by the engine
 	// only: the two must find the same line.
 	if (!engine[0] || std::strcmp(engine, libc) != 0 ||
@@ -253,7 +240,7 @@ int lookups(bool ours, int times)
 	char value[kMaxValue + 1];
 	for (int i = 0; i < times; i++) {
 		if (ours)
-			get(kLookupKey, value, "", kMaxValue);
+			get(kLastKey, value, "", kMaxValue);
 		else
 			strcasestrValue(block.c_str(), value);
 	}

@@ -48,20 +48,27 @@ def symbols(tap):
     return syms
 
 
-def run_phase(native, mipsel, tap, language, phase, tmp):
-    number = str(PHASES.index(phase))
-    counts_path = os.path.join(tmp, "count-%s.txt" % number)
-    maps_path = os.path.join(tmp, "maps-%s.txt" % number)
+def run_counted(native, mipsel, tap, counts_path, args):
+    """The mipsel bench driver on tap with args, under qemu-mipsel with the
+    counting plug-in writing into counts_path; what it printed."""
     qemu_plugin = os.path.join(native, "bench", "libqemu_count.so")
     sonames = os.path.join(mipsel, "release", "sonames")
     cmd = ["qemu-mipsel", "-L", "/usr/mipsel-linux-gnu", "-E", "LD_LIBRARY_PATH=" + sonames,
            "-plugin", qemu_plugin + ",out=" + counts_path,
-           os.path.join(mipsel, "bench", "bench_driver"), "--plugin", tap,
-           "--language", "%02d" % language, "--stop", number, "--maps", maps_path]
+           os.path.join(mipsel, "bench", "bench_driver"), "--plugin", tap] + args
     result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             universal_newlines=True)
     if result.returncode != 0:
         raise RuntimeError("%s failed:\n%s" % (" ".join(cmd), result.stdout))
+    return result.stdout
+
+
+def run_phase(native, mipsel, tap, language, phase, tmp):
+    number = str(PHASES.index(phase))
+    counts_path = os.path.join(tmp, "count-%s.txt" % number)
+    maps_path = os.path.join(tmp, "maps-%s.txt" % number)
+    output = run_counted(native, mipsel, tap, counts_path,
+                         ["--language", "%02d" % language, "--stop", number, "--maps", maps_path])
     ranges, base = [], None
     with open(maps_path) as f:
         for line in f:
@@ -77,7 +84,7 @@ def run_phase(native, mipsel, tap, language, phase, tmp):
             if any(s <= addr < e for s, e in ranges):
                 blocks[addr - base] = blocks.get(addr - base, 0) + n
     heap, layout = None, None
-    m = re.search(r"heap (\d+) bytes live, (\d+) bytes peak; layout (\S+)", result.stdout)
+    m = re.search(r"heap (\d+) bytes live, (\d+) bytes peak; layout (\S+)", output)
     if m:
         heap, layout = (int(m.group(1)), int(m.group(2))), m.group(3)
     return blocks, heap, layout
@@ -89,21 +96,13 @@ def run_lookups(native, mipsel, tap, who, times, tmp):
     layout it had."""
     name = "%s-%02d" % (who, times)
     counts_path = os.path.join(tmp, "count-%s.txt" % name)
-    qemu_plugin = os.path.join(native, "bench", "libqemu_count.so")
-    sonames = os.path.join(mipsel, "release", "sonames")
-    cmd = ["qemu-mipsel", "-L", "/usr/mipsel-linux-gnu", "-E", "LD_LIBRARY_PATH=" + sonames,
-           "-plugin", qemu_plugin + ",out=" + counts_path,
-           os.path.join(mipsel, "bench", "bench_driver"), "--plugin", tap,
-           "--language", "%02d" % 19, "--lookup", who, "%02d" % times]
-    result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            universal_newlines=True)
-    if result.returncode != 0:
-        raise RuntimeError("%s failed:\n%s" % (" ".join(cmd), result.stdout))
+    output = run_counted(native, mipsel, tap, counts_path,
+                         ["--language", "%02d" % 19, "--lookup", who, "%02d" % times])
     total = 0
     with open(counts_path) as f:
         for line in f:
             total += int(line.split()[1])
-    m = re.search(r"layout (\S+)", result.stdout)
+    m = re.search(r"layout (\S+)", output)
     return total, m.group(1) if m else None
 
 

@@ -424,9 +424,9 @@ void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int 
 /** Draws, where FMUC_PutStringAA drew text before, the glyphs in which text differs from it, left
  * aligned: the pixels of the changed glyphs' columns are taken from under(box), a block of that
  * box's pixels as they are with no text, each row of one colour (null when it cannot give one),
- * blended and written back, and FMUC_LastTextBox set as FMUC_PutStringAA sets it. 0, having drawn nothing, when the change
- * cannot be drawn so: a text cut to fit or not drawn, a mark or more than FMUC_RUN_GLYPHS glyphs
- * in the change, no block from under. */
+ * blended and written back, and FMUC_LastTextBox set as FMUC_PutStringAA sets it. 0, having drawn
+ * nothing, when the change cannot be drawn so: a text cut to fit or not drawn, a mark or more than
+ * FMUC_RUN_GLYPHS glyphs in the change, no block from under. */
 int FMUC_PutChangedGlyphs(word region, dword x, dword y, dword rightLimit, const char *before,
                           const char *text, dword foreground, FontRecord *font,
                           dword *(*under)(const PixelBox *box));

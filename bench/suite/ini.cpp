@@ -20,10 +20,11 @@
 namespace
 {
 
-const char kLastKey[] = "bg_046";
-const char kLastSearch[] = "bg_046=";
+using bench::kLastKey;
+using bench::kLastSearch;
+using bench::strcasestrValue;
 constexpr int kTexts = 47;
-constexpr size_t kMaxText = 200;
+constexpr size_t kMaxText = bench::kMaxValue;
 
 struct Lookup {
 	const char *key;
@@ -103,21 +104,6 @@ void BM_INIGetString(benchmark::State &state)
 	INICloseFile();
 }
 BENCHMARK(BM_INIGetString);
-
-// The value behind a strcasestr match, cut as the engine cuts it: to the
-// line end, at most kMaxText bytes.
-void strcasestrValue(const char *block, char *value)
-{
-	const char *hit = strcasestr(block, kLastSearch);
-	size_t n = 0;
-	if (hit) {
-		hit += sizeof kLastSearch - 1;
-		while (n < kMaxText && hit[n] && hit[n] != '\r' && hit[n] != '\n')
-			n++;
-		std::memcpy(value, hit, n);
-	}
-	value[n] = '\0';
-}
 
 void BM_strcasestr(benchmark::State &state)
 {

@@ -87,8 +87,8 @@ std::optional<std::string> completeText(const std::string &journal)
 	if (text.find('\0') != std::string::npos || journal.substr(16, 4) != sum ||
 	    journal.substr(8, 4) != std::string(h.substr(8, 4)) ||
 	    uint32_t((unsigned char)journal[8] | (unsigned char)journal[9] << 8 |
-	             (unsigned char)journal[10] << 16 | uint32_t((unsigned char)journal[11]) << 24) !=
-	            text.size())
+	             (unsigned char)journal[10] << 16 |
+	             uint32_t((unsigned char)journal[11]) << 24) != text.size())
 		return std::nullopt;
 	return text;
 }
@@ -216,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	// A folder in the journal's place cannot be read: it may be a whole
 	// journal, so its place is not read either.
 	if (!fuzz::faultHit())
-		FUZZ_CHECK(r == (j == 3 ? INILOCATION_None
+		FUZZ_CHECK(r == (j == 3  ? INILOCATION_None
 		                 : there ? kCodes[p]
 		                         : INILOCATION_NewFile),
 		           "opened with %d, the file is at %d", r, there ? kCodes[p] : 1);
@@ -225,7 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		// a file of anyone else's of that name stays as it is.
 		FUZZ_CHECK(ours(*journal) && there ? !fuzz::get(journalName)
 		                                   : fuzz::get(journalName) == journal,
-		           "the journal is %s", ours(*journal) && there ? "still there" : "changed");
+		           "the journal is %s",
+		           ours(*journal) && there ? "still there" : "changed");
 		FUZZ_CHECK(fuzz::get(place(p)) == (finished ? finished : fileBefore),
 		           "after the open the file is %s",
 		           finished ? "not the journal's text" : "not the old file");
@@ -299,8 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	// A text that stopped at a NUL before the end of its file is never
 	// saved: the bytes after it would be lost.
 	bool partial = r >= INILOCATION_AtCurrentDir && file.find('\0') != std::string::npos;
-	bool blocked = ((j == 3 || (journal && !ours(*journal))) && location == kCodes[p]) ||
-	               partial;
+	bool blocked =
+	        ((j == 3 || (journal && !ours(*journal))) && location == kCodes[p]) || partial;
 	if (!fuzz::faultHit() && INIBuffer && !blocked)
 		FUZZ_CHECK(w == 1 && fresh, "save %d, file %s", w, now ? "differs" : "missing");
 	if (!fuzz::faultHit() && blocked)

@@ -83,8 +83,10 @@ struct Played {
 // page feed it as keys come, the batch run from its list.
 class Session
 {
-public:
-	explicit Session(PlayHooks hooks) : hooks_(std::move(hooks)) {}
+      public:
+	explicit Session(PlayHooks hooks) : hooks_(std::move(hooks))
+	{
+	}
 	// TAP_Main and the first idle tick; false when the plug-in did not stay.
 	bool start();
 	// One step: a key and the ticks that let the plug-in finish it, idle
@@ -95,9 +97,12 @@ public:
 	void finish();
 	// The plug-in takes events: its TAP_Main kept it and it did not exit.
 	bool live() const;
-	const Played &played() const { return played_; }
+	const Played &played() const
+	{
+		return played_;
+	}
 
-private:
+      private:
 	bool deliver(uint16_t event, uint32_t param1, const std::string &key);
 	void shot(const std::string &label);
 	void main();

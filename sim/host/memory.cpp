@@ -55,8 +55,8 @@ Memory &memory = *new Memory;
 std::string describeOverrun(const void *block, dword size)
 {
 	char text[96];
-	std::snprintf(text, sizeof text, "a write past the end of the %u-byte block %p", unsigned(size),
-	              block);
+	std::snprintf(text, sizeof text, "a write past the end of the %u-byte block %p",
+	              unsigned(size), block);
 	return text;
 }
 

@@ -35,7 +35,6 @@ enum ExitCode {
 	kExitGolden = 8, // --compare: a shot differs from its golden picture
 };
 
-
 // The host file calls --fail names, in the order of its help.
 constexpr int kFileOpKinds = 9;
 extern const char *const kFileOpNames[kFileOpKinds];
@@ -79,7 +78,6 @@ Options parseArgs(int argc, char **argv);
 std::string replayCommand(const Options &o);
 // Where --record keeps the disk as it was when the session began.
 std::string recordedDisk(const std::string &record);
-
 
 // ---- The window -----------------------------------------------------------
 // False in a tapsim built without SDL2: --window is refused.

@@ -386,13 +386,13 @@ std::string keyName(const SDL_Keysym &k)
 		SDL_Keycode sym;
 		const char *name;
 	} kNamed[] = {
-	        {SDLK_UP, "ArrowUp"},         {SDLK_DOWN, "ArrowDown"},
-	        {SDLK_LEFT, "ArrowLeft"},     {SDLK_RIGHT, "ArrowRight"},
-	        {SDLK_PAGEUP, "PageUp"},      {SDLK_PAGEDOWN, "PageDown"},
-	        {SDLK_RETURN, "Enter"},       {SDLK_KP_ENTER, "NumpadEnter"},
-	        {SDLK_ESCAPE, "Escape"},      {SDLK_BACKSPACE, "Backspace"},
-	        {SDLK_KP_PLUS, "NumpadAdd"},  {SDLK_KP_MINUS, "NumpadSubtract"},
-	        {SDLK_HOME, "Home"},          {SDLK_END, "End"},
+	        {SDLK_UP, "ArrowUp"},        {SDLK_DOWN, "ArrowDown"},
+	        {SDLK_LEFT, "ArrowLeft"},    {SDLK_RIGHT, "ArrowRight"},
+	        {SDLK_PAGEUP, "PageUp"},     {SDLK_PAGEDOWN, "PageDown"},
+	        {SDLK_RETURN, "Enter"},      {SDLK_KP_ENTER, "NumpadEnter"},
+	        {SDLK_ESCAPE, "Escape"},     {SDLK_BACKSPACE, "Backspace"},
+	        {SDLK_KP_PLUS, "NumpadAdd"}, {SDLK_KP_MINUS, "NumpadSubtract"},
+	        {SDLK_HOME, "Home"},         {SDLK_END, "End"},
 	};
 	bool shift = k.mod & KMOD_SHIFT, ctrl = k.mod & KMOD_CTRL;
 	std::string name;

@@ -93,17 +93,11 @@ class Journal : public Sweep
 		}
 		sim::callMain();
 		for (size_t i = 0; i < kSaveRun.size(); i++) {
-			if (i == kSaveRun.size() - 3 && f.nth) {
-				if (f.op)
-					sim::failFileOp(*f.op, f.nth);
-				else
-					sim::failAlloc(f.nth);
-			}
+			if (i == kSaveRun.size() - 3)
+				armFailure(f);
 			send(kSaveRun[i]);
 		}
-		sim::failAlloc(0);
-		if (f.op)
-			sim::failFileOp(*f.op, 0);
+		clearFailure(f);
 		sim::setPowerCut(0, nullptr, nullptr);
 		sim::unloadPlugin();
 		return false;
@@ -232,10 +226,7 @@ TEST_F(Journal, AStartThatCannotReadTheJournalKeepsIt)
 		fs::remove(dst());
 		ASSERT_TRUE(writeFile(journal(), pending));
 		load();
-		if (f.op)
-			sim::failFileOp(*f.op, f.nth);
-		else
-			sim::failAlloc(f.nth);
+		armFailure(f);
 		sim::callMain();
 		sim::unloadPlugin();
 		if (!file(dst()))
@@ -362,14 +353,9 @@ TEST_F(Journal, AFailedSaveSaysSoAndKeepsTheEdits)
 			send(kSaveRun[i]);
 		std::string before = log();
 		sim::sendKey(kRecord);
-		if (f.op)
-			sim::failFileOp(*f.op, f.nth);
-		else
-			sim::failAlloc(f.nth);
+		armFailure(f);
 		sim::sendKey(kOk);
-		sim::failAlloc(0);
-		if (f.op)
-			sim::failFileOp(*f.op, 0);
+		clearFailure(f);
 		if (state() == 4) {
 			// Saved: a missed search saves the keys alone.
 			EXPECT_TRUE(f.op == sim::FileOp::Exist || f.op == sim::FileOp::ChangeDir ||
@@ -522,14 +508,9 @@ TEST_F(Journal, AStartThatCannotReadDstIniSaysSo)
 		                                << " failing at start");
 		prepare(oldDst);
 		load();
-		if (f.op)
-			sim::failFileOp(*f.op, f.nth);
-		else
-			sim::failAlloc(f.nth);
+		armFailure(f);
 		sim::callMain();
-		sim::failAlloc(0);
-		if (f.op)
-			sim::failFileOp(*f.op, 0);
+		clearFailure(f);
 		sim::idle();
 		if (state() == 5) {
 			asked++;

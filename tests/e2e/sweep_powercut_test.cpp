@@ -57,8 +57,8 @@ struct Host {
 const Host kHosts[] = {{"FullHost", {}}, {"WithoutRename", {"TAP_Hdd_Rename"}}};
 
 // What the folder holds besides DST.ini when the run starts. A complete
-// journal over DST.ini is older than the file and goes; over no DST.ini it
-// is a save cut short, which the start finishes. A file of someone else's
+// (marked) journal over DST.ini is older than the file and goes; over no
+// DST.ini it is a save cut short, which the start finishes. A file of someone else's
 // beside DST.ini stays as it is.
 struct Leftover {
 	const char *name;
@@ -71,6 +71,11 @@ const Leftover kLeftovers[] = {
         {"CompleteJournal", "DST.ini.new", kJournalDstPending},
         {"CompleteJournalFileGone", "DST.ini.new", kJournalDstPending, true},
         {"TornJournal", "DST.ini.new", kJournalDstPending.substr(0, 40)},
+        // Whole but not marked: the save had not touched DST.ini; it goes.
+        {"UnmarkedJournal", "DST.ini.new", kWholeJournalDstPending},
+        // The earliest build's journal (text, then trailer) over no DST.ini:
+        // a save of that build cut short, which the start finishes.
+        {"EarlierBuildsJournalFileGone", "DST.ini.new", kTrailerJournalDstPending, true},
         {"ForeignTemporaryFile", "DST.ini.tmp", "DefaultRule=Manual\r\nDSTStart"},
 };
 

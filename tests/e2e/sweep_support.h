@@ -88,6 +88,25 @@ struct Failure {
 	int nth = 0; // 0: nothing fails
 };
 
+// Makes the host call of f fail when it comes; nothing for nth 0.
+inline void armFailure(const Failure &f)
+{
+	if (!f.nth)
+		return;
+	if (f.op)
+		sim::failFileOp(*f.op, f.nth);
+	else
+		sim::failAlloc(f.nth);
+}
+
+// Takes back a failure that has not come yet.
+inline void clearFailure(const Failure &f)
+{
+	sim::failAlloc(0);
+	if (f.op)
+		sim::failFileOp(*f.op, 0);
+}
+
 struct Outcome {
 	long allocs = 0;                 // host allocations of the failed part
 	int ops[sim::kFileOpCount] = {}; // file operations of the failed part
@@ -208,12 +227,7 @@ class Sweep : public ::testing::Test
 			allocBase = sim::mem().allocCalls;
 			for (int i = 0; i < sim::kFileOpCount; i++)
 				opBase[i] = sim::fileOpCalls(sim::FileOp(i));
-			if (!f.nth)
-				return;
-			if (f.op)
-				sim::failFileOp(*f.op, f.nth);
-			else
-				sim::failAlloc(f.nth);
+			armFailure(f);
 		};
 		if (s.fromStart)
 			arm();
@@ -229,9 +243,7 @@ class Sweep : public ::testing::Test
 		o.allocs = sim::mem().allocCalls - allocBase;
 		for (int i = 0; i < sim::kFileOpCount; i++)
 			o.ops[i] = sim::fileOpCalls(sim::FileOp(i)) - opBase[i];
-		sim::failAlloc(0);
-		if (f.op)
-			sim::failFileOp(*f.op, 0);
+		clearFailure(f);
 		o.trace += '|';
 		for (dword key : s.after) {
 			readAgain();

@@ -179,6 +179,45 @@ TEST_F(LangTest, RefusedLoadsLeaveNothingLoaded)
 	}
 }
 
+// A load that finds the file but no memory for its texts leaves the built-in
+// texts on screen and says why in the log; a file that cannot be read says
+// so too, with the call that failed.
+TEST_F(LangTest, ALoadThatFindsTheFileButCannotUseItIsLogged)
+{
+	put("/DataFiles/t.lng", "en_000=Zero\r\nen_001=One\r\n");
+	const struct {
+		const char *name;
+		std::optional<sim::FileOp> op; // empty: an allocation
+		int nth;
+		const char *line;
+	} cases[] = {
+	        {"no memory for the offsets", std::nullopt, 2,
+	         "LangLoadStrings: no memory for the texts of t.lng"},
+	        {"no memory for the texts", std::nullopt, 3,
+	         "LangLoadStrings: no memory for the texts of t.lng"},
+	        {"the file's read", sim::FileOp::Read, 1,
+	         "INIOpenFile: t.lng cannot be read (TAP_Hdd_Fread failed)"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		language(0);
+		std::filesystem::remove(root + "/ProgramFiles/Settings/Wyvex.log");
+		if (c.op)
+			sim::failFileOp(*c.op, c.nth);
+		else
+			sim::failAlloc(c.nth);
+		EXPECT_EQ(LangLoadStrings("t.lng", 2, 0, nullptr), 0);
+		sim::failAlloc(0);
+		if (c.op)
+			sim::failFileOp(*c.op, 0);
+		EXPECT_STREQ(LangGetStringDefault(0, "Default"), "Default");
+		auto log = get("/ProgramFiles/Settings/Wyvex.log");
+		ASSERT_TRUE(log);
+		EXPECT_NE(log->find(c.line), std::string::npos) << *log;
+		EXPECT_EQ(sim::mem().liveBlocks, 0);
+	}
+}
+
 // The loader borrows the one INI state: a caller's open file must be the same
 // afterwards, whether the load worked, found nothing, or ran out of memory at
 // any of its allocations.
