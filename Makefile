@@ -150,7 +150,8 @@ fonts: native
 gallery: native
 	cmake --build $(BUILD) --target gallery
 
-# The README's pictures docs/*.png, drawn anew (tests hold them to the build).
+# The pictures of the README and docs/, docs/*.png, drawn anew (tests hold them
+# to the build).
 docs: native
 	cmake --build $(BUILD) --target docs
 

@@ -168,19 +168,19 @@ static void composePlain(Composer *c, const byte *coverage, dword *row, dword wi
                          int n)
 {
 	dword foreground = c->foreground, background = c->background, *result = c->table->result;
-	dword i, k, stride = (dword)c->stride;
-	const byte *p, *quads, *end;
+	dword k, stride = (dword)c->stride, quads = (dword)n & ~3u, tail = (dword)n & 3u;
+	const byte *p, *q, *last = coverage + rows * width;
 	dword *pixel;
 
-	for (i = 0; i < rows; i++, coverage += width, row += stride) {
+	for (; coverage < last; coverage += width, row += stride) {
 		if (row[0] != background) {
 			background = c->background = row[0];
 			c->table = blendTable(foreground, background);
 			result = c->table->result;
 		}
-		quads = coverage + (n & ~3);
-		end = coverage + n;
-		for (p = coverage, pixel = row; p < quads; p += 4, pixel += 4) {
+		p = coverage;
+		pixel = row;
+		for (q = coverage + quads; p != q; p += 4, pixel += 4) {
 			if (!fourCoverages(p))
 				continue;
 			if ((k = p[0]))
@@ -192,9 +192,23 @@ static void composePlain(Composer *c, const byte *coverage, dword *row, dword wi
 			if ((k = p[3]))
 				PAINT_PLAIN(pixel + 3, k);
 		}
-		for (; p < end; p++, pixel++)
-			if ((k = *p))
+		/* The last one to three columns. */
+		switch (tail) {
+		case 3:
+			if ((k = p[2]))
+				PAINT_PLAIN(pixel + 2, k);
+			/* fall through */
+		case 2:
+			if ((k = p[1]))
+				PAINT_PLAIN(pixel + 1, k);
+			/* fall through */
+		case 1:
+			if ((k = p[0]))
 				PAINT_PLAIN(pixel, k);
+			break;
+		default:
+			break;
+		}
 	}
 }
 

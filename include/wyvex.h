@@ -123,7 +123,8 @@ int KeyTranslate(int enable, TapEventHandlerFn handler);
  * folder unknown. */
 int HDD_TAP_PushDir(void);
 /** Takes the top folder off the stack and changes to it; 0 when the stack was empty, else
- * HDD_ChangeDir's result. */
+ * HDD_ChangeDir's result. After a push that saved nothing it takes the caller's entry: a bracket
+ * that does not test its push uses HDD_TAP_PushDirMark and HDD_TAP_PopDirMark. */
 int HDD_TAP_PopDir(void);
 /** Saves the current folder on the folder stack as HDD_TAP_PushDir does and gives the mark its
  * HDD_TAP_PopDirMark takes: the slot saved into, or -1 when nothing was saved (stack full, folder

@@ -403,6 +403,20 @@ typedef struct GlyphRun {
 	dword width, height;
 } GlyphRun;
 
+/** What a caller knows of the pixels under a text: each row of plain (but in the boxes of avoid)
+ * is one colour. */
+typedef struct FMUC_Under {
+	const PixelBox *plain;
+	const PixelBox *avoid;
+	int avoids;
+} FMUC_Under;
+
+/** FMUC_PutStringAA, told what lies under the text (null: nothing known); a text whose pixels
+ * lie on rows of one colour blends each row through that colour's blends. */
+void FMUC_DrawText(word region, dword x, dword y, dword rightLimit, const char *text,
+                   dword foreground, FontRecord *font, byte fitMode, byte align,
+                   const FMUC_Under *under);
+
 /** Looks up the glyphs of UTF-8 text in font and measures it as FMUC_GetStringWidth and
  * FMUC_GetStringHeight do, in one walk. */
 void FMUC_LookUpGlyphs(GlyphRun *run, const char *text, FontRecord *font);

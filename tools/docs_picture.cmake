@@ -1,4 +1,4 @@
-# Draws one of the README's pictures and, with GOLDEN, holds it equal to the
+# Draws one of the pictures of docs/ and, with GOLDEN, holds it equal to the
 # committed one. Run by the docs target and the docs.picture.* tests:
 #   cmake -DOUT=file.png [-DGOLDEN=docs/file.png -DPNGDIFF=pngdiff]
 #         -DTAPSIM=tapsim -DDISK=folder [-DARGS=a|b|c] -P docs_picture.cmake

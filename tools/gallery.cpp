@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "../app/chronavel.h"
 #include "sim.h"
 #include "wyvex_private.h"
 
-extern "C" const char __tap_program_name__[64] = "Chronavel v0.04";
+// The layer names the plug-in in its message window: the tool draws it as
+// the plug-in of this version does.
+extern "C" const char __tap_program_name__[64] = PROGRAM_NAME;
 
 namespace
 {

@@ -4,7 +4,7 @@
     check_language_table.py SOURCE_DIR
 
 The table whose heading is "| index | language | Next DST Start on 1 June 2025 | Month field
-of May |", in README.md or in a Markdown file of docs/, must have one row for each language
+of May |", in docs/languages.md, must have one row for each language
 the file has texts for, in the receiver's order, and each row must show what the menu shows
 in that language, worked out here from data/Chronavel.lng as Python reads it: the date of
 data/DST.ini's start rule on 1 June 2025 with the language's month and marks (texts 16 to 27,
@@ -12,7 +12,6 @@ data/DST.ini's start rule on 1 June 2025 with the language's month and marks (te
 """
 import calendar
 import datetime
-import glob
 import itertools
 import os
 import re
@@ -67,18 +66,13 @@ def main():
             start.year, text(code, 50), start.hour, start.minute)
         expected.append((index, code, date, text(code, 55) or text(code, 20)))
 
-    found = None
-    for path in [os.path.join(source, "README.md")] + sorted(
-            glob.glob(os.path.join(source, "docs", "*.md"))):
-        with open(path, encoding="utf-8") as f:
-            lines = f.read().split("\n")
-        if HEADING in lines:
-            found = (path, lines[lines.index(HEADING) + 2:])
-            break
-    if not found:
-        print("check_language_table: no table headed %r in README.md or docs/*.md" % HEADING)
+    path = os.path.join(source, "docs", "languages.md")
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    if HEADING not in lines:
+        print("check_language_table: no table headed %r in docs/languages.md" % HEADING)
         return 1
-    path, lines = found
+    lines = lines[lines.index(HEADING) + 2:]
     rows = []
     for line in itertools.takewhile(lambda l: l.startswith("|"), lines):
         m = re.fullmatch(r"\| (\d+) \| .*?\((\w\w)\) \| (.*?) \| (.*?) \|", line)

@@ -228,7 +228,8 @@ std::vector<uint32_t> decoded(const TapImage &gd)
 }
 
 // The cursor bar is copied 100 pixels at a time along a 600-pixel row, and a shorter row
-// ends with the bar's left part: all columns must be alike or the joins show.
+// ends with the bar's left part: all columns must be alike or the joins show. The texts
+// on the bar are blended line by line through each line's one colour (OSDDrawRowText).
 TEST(ArtworkLayout, CursorBarTilesWithoutSeams)
 {
 	std::vector<uint32_t> px = decoded(_SelectionBar_Blue_100x34_Gd);
