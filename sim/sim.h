@@ -62,6 +62,10 @@ std::vector<int> regions();       // live handles, in creation order
 // Screen as composed by the last TAP_Osd_Sync (visible regions in creation
 // order over black).
 const std::vector<uint32_t> &screen();
+// The rectangle of screen() composed anew since the last call (all of it at
+// first and after a reset); false when none was. One front end takes it: the
+// page, which converts and draws only that.
+bool takeScreenChange(int *x, int *y, int *w, int *h);
 int syncCount();
 bool normalMode(); // false between TAP_ExitNormal and TAP_EnterNormal
 bool writePng(const std::string &path, const std::vector<uint32_t> &argb, int w, int h);

@@ -143,8 +143,16 @@ static int ConvertOne(const byte **at, char **to, const word *table, byte number
 }
 
 /* A text this long goes on block by block: the short texts of menus and
- * file names stay with the plain walk, whose set-up costs nothing. */
+ * file names stay with the plain walk, whose set-up costs nothing. The
+ * block walk reads a word's bytes from its low end, as they stand in memory
+ * only where the low byte comes first; elsewhere every text takes the plain
+ * walk. */
 #define LONG_TEXT 64
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define BLOCK_WALK 1
+#else
+#define BLOCK_WALK 0
+#endif
 
 /* Each byte's UTF-8 in the table of the long walk, ready to be stored as
  * one word: up to three bytes, then the length, with ACCENT for the accents
@@ -350,9 +358,9 @@ int StrToUTF8(const char *source, char *destination, byte defaultTable)
 	}
 	table = LookupTable(number);
 
-	while (n < LONG_TEXT && ConvertOne(&s, &d, table, number, &converted))
+	while ((!BLOCK_WALK || n < LONG_TEXT) && ConvertOne(&s, &d, table, number, &converted))
 		n++;
-	if (n == LONG_TEXT)
+	if (BLOCK_WALK && n == LONG_TEXT)
 		ConvertLong(&s, &d, s + strlen((const char *)s), table, number, &converted);
 	*d = 0;
 	return converted;

@@ -30,14 +30,39 @@ struct Shown {
 	std::vector<uint32_t> px;
 };
 
+// Rows y0..y1-1, columns x0..x1-1 of the screen; empty when x0 >= x1.
+struct Box {
+	int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+	bool empty() const
+	{
+		return x0 >= x1 || y0 >= y1;
+	}
+	void add(const Box &b)
+	{
+		if (b.empty())
+			return;
+		if (empty()) {
+			*this = b;
+			return;
+		}
+		x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0);
+		x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
+	}
+};
+
 struct Osd {
 	std::map<int, std::unique_ptr<Region>> regions;
 	std::vector<int> order; // creation order
 	int nextHandle = kFirstHandle;
 	std::vector<Shown> shown;
+	// What the screen was last composed from: the next composition redoes
+	// only where it and shown differ.
+	std::vector<Shown> composed;
 	bool screenStale = false;
 	std::vector<uint32_t> screen =
 	        std::vector<uint32_t>(size_t(kScreenW) * kScreenH, 0xFF000000);
+	// Composed anew since the page last asked: all of it at first.
+	Box changed{0, 0, kScreenW, kScreenH};
 	int syncs = 0;
 	bool normal = true;
 	std::vector<PutSCall> putS;
@@ -271,6 +296,10 @@ int osdDelete(word rgn)
 
 int osdSync()
 {
+	// The first sync since the screen was composed keeps what it was
+	// composed from (a swap: the copies below reuse the older buffers).
+	if (!osd.screenStale)
+		std::swap(osd.shown, osd.composed);
 	size_t n = 0;
 	for (int handle : osd.order) {
 		Region *r = find(handle);
@@ -472,20 +501,109 @@ std::vector<int> regions()
 	return osd.order;
 }
 
+namespace
+{
+
+// The part of the screen a shown region covers.
+Box boxOf(const Shown &s)
+{
+	Box b{std::max(s.x, 0), std::max(s.y, 0), std::min(s.x + s.w, kScreenW),
+	      std::min(s.y + s.h, kScreenH)};
+	return b.empty() ? Box{} : b;
+}
+
+// Where a region shown at the same place as before differs from its last
+// pixels, eight bytes at a time for the rows that did not change.
+Box changedIn(const Shown &was, const Shown &now)
+{
+	Box out;
+	const size_t w = size_t(now.w);
+	for (int y = 0; y < now.h; y++) {
+		const uint32_t *a = &was.px[size_t(y) * w], *b = &now.px[size_t(y) * w];
+		uint64_t diff = 0;
+		size_t i = 0;
+		for (; i + 1 < w; i += 2) {
+			uint64_t p, q;
+			std::memcpy(&p, a + i, 8);
+			std::memcpy(&q, b + i, 8);
+			diff |= p ^ q;
+		}
+		if (i < w)
+			diff |= a[i] ^ b[i];
+		if (!diff)
+			continue;
+		size_t l = 0, r = w - 1;
+		while (a[l] == b[l])
+			l++;
+		while (a[r] == b[r])
+			r--;
+		out.add(Box{now.x + int(l), now.y + y, now.x + int(r) + 1, now.y + y + 1});
+	}
+	Box clip = boxOf(now);
+	out.x0 = std::max(out.x0, clip.x0), out.y0 = std::max(out.y0, clip.y0);
+	out.x1 = std::min(out.x1, clip.x1), out.y1 = std::min(out.y1, clip.y1);
+	return out.empty() ? Box{} : out;
+}
+
+// Where the screen composed from now differs from the one composed from
+// was: a region's stack of pixels changed only where one of its layers did.
+Box damage(const std::vector<Shown> &was, const std::vector<Shown> &now)
+{
+	Box out;
+	for (size_t i = 0; i < std::max(was.size(), now.size()); i++) {
+		const bool a = i < was.size(), b = i < now.size();
+		if (a && b && was[i].x == now[i].x && was[i].y == now[i].y &&
+		    was[i].w == now[i].w && was[i].h == now[i].h &&
+		    was[i].px.size() == now[i].px.size()) {
+			out.add(changedIn(was[i], now[i]));
+			continue;
+		}
+		if (a)
+			out.add(boxOf(was[i]));
+		if (b)
+			out.add(boxOf(now[i]));
+	}
+	return out;
+}
+
+} // namespace
+
+// Composed again only where the shown regions changed since the last
+// composition: a key that moves a menu's cursor redoes two rows of it, not
+// the whole screen.
 const std::vector<uint32_t> &screen()
 {
 	if (!osd.screenStale || !internal::kPixels)
 		return osd.screen;
-	osd.screen.assign(size_t(kScreenW) * kScreenH, 0xFF000000);
-	for (const Shown &r : osd.shown)
-		for (int y = 0; y < r.h; y++) {
-			uint32_t *out = &osd.screen[size_t(r.y + y) * kScreenW + size_t(r.x)];
-			const uint32_t *in = &r.px[size_t(y) * size_t(r.w)];
-			for (int x = 0; x < r.w; x++)
-				out[x] = over(out[x], in[x]);
-		}
+	const Box d = damage(osd.composed, osd.shown);
 	osd.screenStale = false;
+	if (d.empty())
+		return osd.screen;
+	for (int y = d.y0; y < d.y1; y++)
+		std::fill(&osd.screen[size_t(y) * kScreenW + size_t(d.x0)],
+		          &osd.screen[size_t(y) * kScreenW + size_t(d.x1)], 0xFF000000u);
+	for (const Shown &r : osd.shown) {
+		const Box b = boxOf(r);
+		const int x0 = std::max(b.x0, d.x0), x1 = std::min(b.x1, d.x1);
+		const int y0 = std::max(b.y0, d.y0), y1 = std::min(b.y1, d.y1);
+		for (int y = y0; y < y1; y++) {
+			uint32_t *out = &osd.screen[size_t(y) * kScreenW];
+			const uint32_t *in = r.px.data() + size_t(y - r.y) * size_t(r.w);
+			for (int x = x0; x < x1; x++)
+				out[x] = over(out[x], in[x - r.x]);
+		}
+	}
+	osd.changed.add(d);
 	return osd.screen;
+}
+
+bool takeScreenChange(int *x, int *y, int *w, int *h)
+{
+	screen();
+	const Box b = osd.changed;
+	osd.changed = Box{};
+	*x = b.x0, *y = b.y0, *w = b.x1 - b.x0, *h = b.y1 - b.y0;
+	return !b.empty();
 }
 
 int shownRegions()

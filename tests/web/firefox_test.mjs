@@ -83,10 +83,11 @@ const status = (page) => page.evaluate(() => document.getElementById('status').t
 const pageFile = (page, name) => page.evaluate((n) => chronavel.readFile(chronavel.settings + '/' + n), name);
 
 async function sameScreen(page, png, what) {
-  const got = Buffer.from(await page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    const rgb = new Array(c.width * c.height * 3);
+  // The page's own picture: where the worker draws on the canvas, the
+  // page cannot read it.
+  const got = Buffer.from(await page.evaluate(async () => {
+    const px = (await chronavel.picture()).data;
+    const rgb = new Array(720 * 576 * 3);
     for (let i = 0, j = 0; i < px.length; i += 4) {
       rgb[j++] = px[i];
       rgb[j++] = px[i + 1];

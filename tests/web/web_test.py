@@ -154,13 +154,17 @@ def settle(d):
 
 
 def canvas_rgb(d):
-    data = d.execute_script(
-        "const c = document.getElementById('screen');"
-        "const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
-        "let s = '';"
-        "for (let i = 0; i < px.length; i += 4)"
-        "  s += String.fromCharCode(px[i], px[i + 1], px[i + 2]);"
-        "return [c.width, c.height, btoa(s)];")
+    # The page's own picture: where the worker draws on the canvas, this
+    # thread cannot read it.
+    data = d.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "chronavel.picture().then((p) => {"
+        "  const px = p.data;"
+        "  let s = '';"
+        "  for (let i = 0; i < px.length; i += 4)"
+        "    s += String.fromCharCode(px[i], px[i + 1], px[i + 2]);"
+        "  done([p.width, p.height, btoa(s)]);"
+        "});")
     return data[0], data[1], base64.b64decode(data[2])
 
 
@@ -214,6 +218,14 @@ def case_screens(d, base, exe, golden, tmp, shot):
     same_screen(d, png, "Down Down Down Right")
     if shot:
         d.save_screenshot(shot)
+    # Without a canvas for the worker the page draws the rows it is sent.
+    open_page(d, url(base, offscreen=0))
+    if d.execute_script("return chronavel.offscreen"):
+        raise Failure("?offscreen=0: the worker still draws")
+    keys(d, "DOWN", "DOWN", "DOWN", "RIGHT")
+    same_screen(d, png, "Down Down Down Right, drawn by the page")
+    open_page(d, url(base))
+    keys(d, "DOWN", "DOWN", "DOWN", "RIGHT")
     keys(d, "l")  # Recall
     same_screen(d, os.path.join(golden, "reloaded.png"), "Down Down Down Right Recall")
     keys(d, "r")  # Record

@@ -35,12 +35,12 @@ struct Page {
 	bool started = false;
 	tapsim::Session *session = nullptr;
 	std::string text;    // the last string handed to the page
-	// The screen as the page last got it, and the rows that changed since,
-	// as the canvas takes them: RGBA bytes.
-	std::vector<uint32_t> shown;
+	// The rectangle of the screen that changed since the page last got it,
+	// as the canvas takes it: RGBA pixels, one word each.
 	int lastSync = -1;
-	std::vector<uint8_t> rgba;
-	int frame[3] = {0, 0, 0}; // first row, rows, the bytes' address
+	std::vector<uint32_t> rgba;
+	// first row, rows, the pixels' address, first column, columns
+	int frame[5] = {0, 0, 0, 0, 0};
 } page;
 
 const char *hand(const std::string &s)
@@ -253,9 +253,10 @@ EMSCRIPTEN_KEEPALIVE const char *web_clock()
 	return hand(tapsim::clockText());
 }
 
-// The rows of the screen that changed since the last call, as the canvas
-// takes them: [first row, rows, address of their RGBA bytes]; no rows when
-// nothing changed.
+// The rectangle of the screen that changed since the last call, as the
+// canvas takes it: [first row, rows, address of its RGBA pixels, first
+// column, columns]; no rows when nothing changed. Only what the core
+// composed anew is converted and drawn.
 EMSCRIPTEN_KEEPALIVE const int *web_frame()
 {
 	page.frame[0] = page.frame[1] = 0;
@@ -263,29 +264,25 @@ EMSCRIPTEN_KEEPALIVE const int *web_frame()
 	if (sync == page.lastSync)
 		return page.frame;
 	page.lastSync = sync;
-	const std::vector<uint32_t> &px = sim::screen();
-	const size_t w = sim::kScreenW, h = sim::kScreenH;
-	if (page.shown.size() != px.size())
-		page.shown.assign(px.size(), ~px[0]);
-	size_t first = h, last = 0;
-	for (size_t y = 0; y < h; y++)
-		if (std::memcmp(&px[y * w], &page.shown[y * w], w * sizeof(uint32_t)) != 0) {
-			first = std::min(first, y);
-			last = y;
-		}
-	if (first == h)
+	int x, y, cols, rows;
+	if (!sim::takeScreenChange(&x, &y, &cols, &rows))
 		return page.frame;
-	size_t rows = last - first + 1;
-	page.rgba.resize(rows * w * 4);
-	uint8_t *out = page.rgba.data();
-	for (size_t i = first * w, n = (last + 1) * w; i < n; i++, out += 4) {
-		uint32_t p = px[i];
-		out[0] = uint8_t(p >> 16), out[1] = uint8_t(p >> 8), out[2] = uint8_t(p), out[3] = 255;
+	const std::vector<uint32_t> &px = sim::screen();
+	page.rgba.resize(size_t(rows) * size_t(cols));
+	uint32_t *out = page.rgba.data();
+	for (int r = y; r < y + rows; r++) {
+		const uint32_t *in = &px[size_t(r) * sim::kScreenW + size_t(x)];
+		// 0xRRGGBB to the canvas's bytes R, G, B, A (a little-endian word).
+		for (int c = 0; c < cols; c++) {
+			const uint32_t p = in[c];
+			*out++ = 0xff000000u | (p >> 16 & 0xff) | (p & 0xff00) | (p & 0xff) << 16;
+		}
 	}
-	std::memcpy(&page.shown[first * w], &px[first * w], rows * w * sizeof(uint32_t));
-	page.frame[0] = int(first);
-	page.frame[1] = int(rows);
+	page.frame[0] = y;
+	page.frame[1] = rows;
 	page.frame[2] = int(reinterpret_cast<uintptr_t>(page.rgba.data()));
+	page.frame[3] = x;
+	page.frame[4] = cols;
 	return page.frame;
 }
 

@@ -13,7 +13,12 @@
   const cfg = window.WYVEX_PAGE;
   const params = new URLSearchParams(location.search);
   const $ = (id) => document.getElementById(id);
-  const canvas = $('screen'), ctx = canvas.getContext('2d', {alpha: false});
+  // The worker draws on the canvas itself where the browser lets a worker
+  // have one (?offscreen=0 keeps the drawing here, as where it cannot): a
+  // key's picture is then on the canvas without a trip back to this thread.
+  let canvas = $('screen');
+  const offscreen = typeof canvas.transferControlToOffscreen === 'function' && params.get('offscreen') !== '0';
+  const ctx = offscreen ? null : canvas.getContext('2d', {alpha: false});
   const started = performance.now();
   // Each plug-in on each path of the origin has a disk and settings of its own.
   const scope = location.pathname.replace(/[^/]*$/, '') + '|' + cfg.plugin;
@@ -32,7 +37,8 @@
   };
   // The disk as this tab has it: relative path -> bytes, or null for a folder.
   const mirror = new Map();
-  let worker = null, booted = null;
+  let worker = null, booted = null, screenWorker = null;
+  const pictures = new Map();
   const chronavel = window.chronavel = {
     state, scope, mirror,
     ready: null, saved: {},
@@ -45,6 +51,9 @@
     // Resolves when every write asked for is in IndexedDB.
     flush: () => storage.idle(),
     press: (name) => sendKey(name),
+    offscreen,
+    // The picture on the canvas, as ImageData.
+    picture: () => picture(),
     // Resolves when the keys given so far have been played and what they
     // wrote is stored.
     settled: () => new Promise((resolve) => {
@@ -245,6 +254,7 @@
     if (state.owner) flush();
     if (worker) worker.terminate();
     worker = null;
+    pictures.clear();
     booted = null;
     state.running = false;
     state.pending = null;
@@ -252,10 +262,23 @@
     clearTimeout(state.hangTimer);
   }
 
-  // A worker with the module loaded and the data fetched, not started.
-  function bootWorker() {
+  // A worker with the module loaded and the data fetched, not started; one
+  // that runs the plug-in gets the canvas. A canvas goes to one worker only:
+  // a later one gets a fresh canvas in its place.
+  function bootWorker(screen) {
     worker = new Worker('worker.js');
     const w = worker;
+    const boot = {t: 'boot', script: cfg.script}, transfer = [];
+    if (screen && offscreen) {
+      if (screenWorker) {
+        const fresh = canvas.cloneNode(false);
+        canvas.replaceWith(fresh);
+        canvas = fresh;
+      }
+      boot.canvas = canvas.transferControlToOffscreen();
+      transfer.push(boot.canvas);
+      screenWorker = w;
+    }
     booted = new Promise((resolve, reject) => {
       w.onmessage = (e) => onMessage(w, e.data, resolve);
       w.onerror = (e) => {
@@ -264,7 +287,7 @@
         else reject(new Error(e.message || 'the worker failed'));
       };
     });
-    w.postMessage({t: 'boot', script: cfg.script});
+    w.postMessage(boot, transfer);
     return booted;
   }
 
@@ -321,18 +344,47 @@
     }
     if (m.t === 'changes') { keep(m.changes, m.log); return; }
     if (m.t === 'frame') { draw(m); return; }
+    if (m.t === 'picture') {
+      const resolve = pictures.get(m.id);
+      pictures.delete(m.id);
+      if (resolve) resolve(new ImageData(new Uint8ClampedArray(m.buf), W, H));
+      return;
+    }
     if (m.t === 'done') onDone(m);
   }
 
   // The rows that changed; the first picture after a key ends that key's
   // time, from its key event to the canvas updated.
+  // The worker that has the canvas says when it drew (in the time both
+  // threads share: their origins differ).
   function draw(m) {
-    if (!m.frame) return;
-    ctx.putImageData(new ImageData(new Uint8ClampedArray(m.frame.buf), W, m.frame.rows), 0, m.frame.y);
+    let at;
+    if (m.drawnAt) {
+      at = m.drawnAt - performance.timeOrigin;
+    } else if (m.frame) {
+      const f = m.frame;
+      ctx.putImageData(new ImageData(new Uint8ClampedArray(f.buf), f.cols, f.rows), f.x, f.y);
+      at = performance.now();
+    } else {
+      return;
+    }
     if (m.seq === state.lastKeySeq) {
-      state.keyMs.push(performance.now() - state.lastKeyAt);
+      state.keyMs.push(at - state.lastKeyAt);
       state.lastKeySeq = -1;
     }
+  }
+
+  // The canvas's pixels: from the worker that draws on it, which answers
+  // after the call it is in.
+  let pictureId = 0;
+  function picture() {
+    if (!offscreen) return Promise.resolve(ctx.getImageData(0, 0, W, H));
+    if (!screenWorker || screenWorker !== worker) return Promise.reject(new Error('no worker draws the picture'));
+    const id = ++pictureId;
+    return new Promise((resolve) => {
+      pictures.set(id, resolve);
+      worker.postMessage({t: 'picture', id});
+    });
   }
 
   function onDone(m) {
@@ -550,7 +602,7 @@
     showBanner('');
     hideNotice();
     setStatus('loading\u2026');
-    await bootWorker();
+    await bootWorker(true);
     state.saving = !how.withoutDisk;
     state.running = true;
     state.closed = false;
@@ -840,10 +892,14 @@
   // Whatever the last call wrote goes to IndexedDB before the tab is gone.
   window.addEventListener('pagehide', () => flush());
 
-  function screenshot() {
+  async function screenshot() {
     const a = document.createElement('a');
     a.download = 'tapsim-shot-' + String(state.shots++).padStart(3, '0') + '.png';
-    a.href = canvas.toDataURL('image/png');
+    const c = document.createElement('canvas');
+    c.width = W;
+    c.height = H;
+    c.getContext('2d').putImageData(await picture(), 0, 0);
+    a.href = c.toDataURL('image/png');
     a.click();
   }
 

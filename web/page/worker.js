@@ -4,8 +4,9 @@
 // crash of the plug-in ends only this worker, and a call that does not
 // return leaves the page free to say so and to start another one. The
 // worker keeps the receiver's disk in memory and tells the page each file
-// the plug-in changed, which the page stores; it sends the rows of the
-// screen that changed, the clock, the console and the log's new lines.
+// the plug-in changed, which the page stores; it draws what changed on the
+// screen on the page's canvas (or sends it, where a worker cannot have
+// one), and sends the clock, the console and the log's new lines.
 // One worker runs the plug-in once: a new start is a new worker, as the
 // firmware's loader gives a plug-in fresh globals.
 // The worker's own names are kept out of the global scope, which the
@@ -117,23 +118,42 @@ function logGrowth() {
   return {from, bytes};
 }
 
-// The rows of the screen that changed since the last frame, as the canvas
-// takes them, into msg (and their buffer into transfer).
+// The screen, when the page gave the worker its canvas: the rectangle that
+// changed is put on it here, straight from the module's memory, and the
+// page is told only when (the key's time ends there). Without one the
+// rectangle goes to the page as a buffer of its own.
+let screen = null;
+
+// The rectangle of the screen that changed since the last frame: drawn, or
+// into msg as the canvas takes it (and its buffer into transfer).
 function frame(msg, transfer) {
   const f = api.frame();
-  const words = new Int32Array(HEAPU8.buffer, f, 3);
+  const words = new Int32Array(HEAPU8.buffer, f, 5);
   if (!words[1]) return;
-  const rows = words[1];
-  const buf = HEAPU8.slice(words[2], words[2] + rows * 720 * 4).buffer;
-  msg.frame = {y: words[0], rows, buf};
+  const [y, rows, at, x, cols] = words;
+  if (screen) {
+    const px = new Uint8ClampedArray(HEAPU8.buffer, at, rows * cols * 4);
+    screen.putImageData(new ImageData(px, cols, rows), x, y);
+    msg.drawnAt = performance.timeOrigin + performance.now();
+    return;
+  }
+  const buf = HEAPU8.slice(at, at + rows * cols * 4).buffer;
+  msg.frame = {x, y, cols, rows, buf};
   transfer.push(buf);
 }
 
 self.webShot = () => {
   const msg = {t: 'frame', seq}, transfer = [];
   frame(msg, transfer);
-  if (msg.frame) postMessage(msg, transfer);
+  if (msg.frame || msg.drawnAt) postMessage(msg, transfer);
 };
+
+// The whole picture as the canvas holds it, for the page's screenshot and
+// its tests.
+function picture(id) {
+  const px = screen.getImageData(0, 0, 720, 576).data;
+  postMessage({t: 'picture', id, buf: px.buffer}, [px.buffer]);
+}
 
 function reply(extra) {
   const msg = Object.assign({t: 'done', seq, clock: api.clock(), state: api.state(), events: api.events(),
@@ -184,6 +204,7 @@ function mkdirs(path) {
 }
 
 function boot(msg) {
+  if (msg.canvas) screen = msg.canvas.getContext('2d', {alpha: false});
   const dataReady = fetchData();
   self.Module = {
     print: (text) => postMessage({t: 'print', text: text + '\n'}),
@@ -290,6 +311,7 @@ onmessage = (e) => {
       run(() => (msg.t === 'idle' ? api.idle(msg.count || 1) : api.wait(msg.seconds)));
       quiet = false;
     }
+    else if (msg.t === 'picture') picture(msg.id);
     else if (msg.t === 'faultLines')
       postMessage({t: 'faultLines', lines: api.faultLines(msg.kind, msg.what, msg.call, msg.event, msg.key, msg.frames)});
   } catch (err) {

@@ -479,6 +479,81 @@ TEST_F(OsdTest, SyncComposesVisibleRegionsInCreationOrderOverBlack)
 	EXPECT_EQ(at(10, 10), 0xFF000000u);
 }
 
+// The screen of opaque regions as a whole composition gives it: each pixel
+// the topmost shown region's, else black.
+static std::vector<uint32_t> composedAnew()
+{
+	std::vector<uint32_t> out(size_t(sim::kScreenW) * sim::kScreenH, 0xFF000000u);
+	for (int handle : sim::regions()) {
+		const sim::Region *r = sim::region(handle);
+		if (r->flags & OSD_FLAG_HIDDEN)
+			continue;
+		for (int y = 0; y < r->h; y++)
+			for (int x = 0; x < r->w; x++)
+				out[size_t(r->y + y) * sim::kScreenW + size_t(r->x + x)] =
+				        r->at(x, y);
+	}
+	return out;
+}
+
+static size_t differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+	size_t n = 0;
+	for (size_t i = 0; i < a.size(); i++)
+		n += a[i] != b[i];
+	return n;
+}
+
+// The screen is composed again only where the shown regions changed; the
+// page is given that rectangle and draws only it.
+TEST_F(OsdTest, ScreenComposedAgainWhereItChangedIsTheWholeComposition)
+{
+	int x, y, w, h;
+	ASSERT_TRUE(sim::takeScreenChange(&x, &y, &w, &h)); // all of it at first
+	EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({0, 0, 720, 576}));
+	int back = TAP_Osd_Create(0, 0, 300, 200, 0, 0);
+	int front = TAP_Osd_Create(100, 100, 300, 200, 0, 0);
+	TAP_Osd_FillBox(word(back), 0, 0, 300, 200, 0xFFFF0000);
+	TAP_Osd_FillBox(word(front), 0, 0, 300, 200, 0xFF0000FF);
+	TAP_Osd_Sync();
+	EXPECT_EQ(differing(sim::screen(), composedAnew()), 0u);
+	ASSERT_TRUE(sim::takeScreenChange(&x, &y, &w, &h));
+	EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({0, 0, 400, 300}));
+	// A box drawn: that box only.
+	TAP_Osd_FillBox(word(back), 20, 30, 10, 5, 0xFFFFFFFF);
+	TAP_Osd_Sync();
+	EXPECT_EQ(differing(sim::screen(), composedAnew()), 0u);
+	ASSERT_TRUE(sim::takeScreenChange(&x, &y, &w, &h));
+	EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({20, 30, 10, 5}));
+	EXPECT_FALSE(sim::takeScreenChange(&x, &y, &w, &h));
+	// Two syncs between compositions, a box under the front region, the
+	// front region deleted: what it covered comes back.
+	TAP_Osd_FillBox(word(back), 150, 150, 20, 20, 0xFF00FF00);
+	TAP_Osd_Sync();
+	TAP_Osd_FillBox(word(back), 0, 0, 5, 5, 0xFF00FF00);
+	TAP_Osd_Sync();
+	EXPECT_EQ(differing(sim::screen(), composedAnew()), 0u);
+	ASSERT_TRUE(sim::takeScreenChange(&x, &y, &w, &h));
+	EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({0, 0, 170, 170}));
+	TAP_Osd_Delete(word(front));
+	TAP_Osd_Sync();
+	EXPECT_EQ(differing(sim::screen(), composedAnew()), 0u);
+	ASSERT_TRUE(sim::takeScreenChange(&x, &y, &w, &h));
+	EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({100, 100, 300, 200}));
+	// A region created elsewhere and one created hidden.
+	int other = TAP_Osd_Create(400, 300, 100, 100, 0, 0);
+	TAP_Osd_Create(0, 0, 720, 576, 0, OSD_FLAG_HIDDEN);
+	TAP_Osd_FillBox(word(other), 0, 0, 100, 100, 0xFF123456);
+	TAP_Osd_Sync();
+	EXPECT_EQ(differing(sim::screen(), composedAnew()), 0u);
+	ASSERT_TRUE(sim::takeScreenChange(&x, &y, &w, &h));
+	EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({400, 300, 100, 100}));
+	// A fresh receiver starts with all of it again.
+	sim::reset(sim::config());
+	ASSERT_TRUE(sim::takeScreenChange(&x, &y, &w, &h));
+	EXPECT_EQ(w * h, 720 * 576);
+}
+
 TEST_F(OsdTest, NormalModeFollowsExitAndEnter)
 {
 	EXPECT_TRUE(sim::normalMode());
