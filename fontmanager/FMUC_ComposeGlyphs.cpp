@@ -69,6 +69,7 @@ typedef struct {
 	dword *block;
 	int stride, rows, column, row, width, height;
 	int pen, centre;
+	const GlyphCacheEntry *base; /* the glyph before the pen, which a mark goes over */
 	int plainRows;
 	dword foreground;
 	dword other;      /* the colour of the last pixel blended alone */
@@ -219,9 +220,8 @@ static void composePlain(Composer *c, const byte *coverage, dword *row, dword wi
  * Most coverage is 0 between strokes too: four bytes are tested at once. The
  * pixel loop keeps the background and its blends in registers; a pixel of
  * another colour goes the long way. */
-static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int left)
+static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, const GlyphInk *ink, int left)
 {
-	const GlyphInk *ink = FMUC_GlyphInkOf(glyph);
 	int j0 = ink->firstColumn, j1 = ink->lastColumn + 1, lo, hi, n;
 	int first = ink->firstRow, last = ink->lastRow;
 	dword i, width = glyph->width, stride = (dword)c->stride, k;
@@ -277,38 +277,48 @@ static void composeGlyph(Composer *c, const GlyphCacheEntry *glyph, int left)
 	}
 }
 
-/* The column of a glyph's left edge: the pen, less the columns its ink
- * reaches left of its origin but never left of the text block (a glyph at
- * the start stays where a font without overhangs draws it); a mark's the
- * middle of the glyph before it. */
-static inline int leftOf(const Composer *c, const GlyphCacheEntry *glyph, int mark)
+/* The columns a glyph at pen is drawn left of it: as far as its ink reaches
+ * left of its origin, but never left of the text block (a glyph at the
+ * start stays where a font without overhangs draws it). */
+static inline int shiftOf(const GlyphInk *ink, int pen)
 {
-	int left;
-
-	if (mark)
-		return c->centre - (glyph->width >> 1);
-	left = c->pen - FMUC_GlyphInkOf(glyph)->overhang;
-	return left > 0 ? left : 0;
+	return ink->overhang < pen ? ink->overhang : pen;
 }
 
-/* Moves the pen past a glyph that is not a mark, drawn at left; a mark
- * after it goes over the middle of its bitmap. */
-static inline void advance(Composer *c, const GlyphCacheEntry *glyph, int left)
+/* Moves the pen past a glyph that is not a mark. */
+static inline void advance(Composer *c, const GlyphCacheEntry *glyph)
 {
-	c->centre = left + (glyph->width >> 1);
+	c->base = glyph;
+	c->centre = c->pen + (glyph->width >> 1);
 	c->pen += glyph->width;
 }
 
-/* Places one glyph at the pen (a mark over the middle of the glyph before
- * it) and composes it when it reaches into c's columns. */
+/* Places one glyph at the pen, or left of it as far as its ink reaches (a
+ * mark over the middle of the glyph before it, as that is drawn), and
+ * composes it when it reaches into c's columns. Only a glyph that may
+ * reach them is looked at for how far left it is drawn. */
 static void place(Composer *c, const GlyphCacheEntry *glyph, int mark)
 {
-	int left = leftOf(c, glyph, mark);
+	int width = glyph->width, end = c->column + c->stride, left;
+	const GlyphInk *ink;
 
-	if (left < c->column + c->stride && left + (int)glyph->width > c->column)
-		composeGlyph(c, glyph, left);
+	if (mark) {
+		left = c->centre - (width >> 1);
+		if (c->base)
+			left -= shiftOf(FMUC_GlyphInkOf(c->base),
+			                c->centre - (c->base->width >> 1));
+	} else {
+		left = c->pen;
+	}
+	if (left < end + width && left + width > c->column) {
+		ink = FMUC_GlyphInkOf(glyph);
+		if (!mark)
+			left -= shiftOf(ink, left);
+		if (left < end)
+			composeGlyph(c, glyph, ink, left);
+	}
 	if (!mark)
-		advance(c, glyph, left);
+		advance(c, glyph);
 }
 
 void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int end,
@@ -342,6 +352,7 @@ void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int 
 	c.background = b->pixels[0];
 	c.table = blendTable(foreground, c.background);
 	c.pen = c.centre = 0;
+	c.base = 0;
 	for (i = 0; i < end && i < run->count; i++) {
 		glyph = run->glyph[i];
 		if (!glyph)
@@ -349,7 +360,7 @@ void FMUC_ComposeGlyphs(const TextBlock *b, const GlyphRun *run, int first, int 
 		if (i >= first) {
 			place(&c, glyph, run->mark[i]);
 		} else if (!run->mark[i]) {
-			advance(&c, glyph, leftOf(&c, glyph, 0));
+			advance(&c, glyph);
 		}
 	}
 	while (text && *text) {
