@@ -196,7 +196,7 @@ TEST_F(FreeTypeLine, StandardFontsDrawTheLineAsFreeTypeDoes)
 			                     << ", FreeType " << oracle.at(firstX, firstY);
 		}
 	EXPECT_EQ(menuSize, 3);
-	EXPECT_GE(compared, 12);
+	EXPECT_GE(compared, 15);
 }
 
 } // namespace
