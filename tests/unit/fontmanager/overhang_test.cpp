@@ -209,7 +209,8 @@ TEST_F(OverhangTest, ChangedGlyphsDrawAsTheWholeText)
 	        {"j", "A"},         {"A mj", "A  j"}, {"A  j", "A mj"},
 	};
 	auto under = [](const PixelBox *box) -> dword * {
-		auto *p = static_cast<dword *>(TAP_MemAlloc(dword(box->width * box->height * 4)));
+		auto *p = static_cast<dword *>(
+		        TAP_MemAlloc(dword(box->width * box->height * sizeof(dword))));
 		for (int i = 0; p && i < box->width * box->height; i++)
 			p[i] = kBackground;
 		return p;
