@@ -33,6 +33,15 @@ struct Step {
 	std::string label;
 };
 
+// ---- Key scripts --------------------------------------------------------------
+// The steps of a key script (tapsim --script, a script replayed in the page)
+// or of tapsim --keys: words separated by white space, '#' to the end of the
+// line a comment. where names the source in the messages ("--keys", else the
+// script's name, with the line); false with the message about the first
+// wrong word.
+bool parseSteps(const std::string &text, const std::string &where, std::vector<Step> *steps,
+                std::string *error);
+
 // ---- Models and their remotes --------------------------------------------------
 struct Model {
 	int sysId = 0;

@@ -46,11 +46,22 @@ struct Memory {
 	MemStats stats;
 	int failCountdown = 0;
 	std::string overrun; // the first block found written past its end
+	const void *overrunAt = nullptr;
 };
 // Never destroyed: blocks a plug-in still holds when the program ends stay
 // reachable through the host's list, as they are on a receiver, instead of
 // turning into leaks of the simulator itself.
 Memory &memory = *new Memory;
+
+// An overrun found is a host warning as a bad free is: tapsim's report
+// lists it, under the call that found it.
+void warnOverrun(const char *call, const void *block, dword size)
+{
+	char args[96];
+	std::snprintf(args, sizeof args, "%p, a block of %u bytes written past its end", block,
+	              unsigned(size));
+	internal::warn(call, args);
+}
 
 std::string describeOverrun(const void *block, dword size)
 {
@@ -79,6 +90,7 @@ void resetMemory()
 	memory.blocks.clear();
 	memory.stats = MemStats();
 	memory.overrun.clear();
+	memory.overrunAt = nullptr;
 	memory.failCountdown = 0;
 }
 
@@ -148,8 +160,13 @@ int memFree(void *block)
 		internal::warn("TAP_MemFree", args);
 		return -1;
 	}
-	if (!guardIntact(block, it->second) && memory.overrun.empty())
-		memory.overrun = describeOverrun(block, it->second);
+	if (!guardIntact(block, it->second)) {
+		if (memory.overrunAt != block)
+			warnOverrun("TAP_MemFree", block, it->second);
+		if (memory.overrun.empty())
+			memory.overrun = describeOverrun(block, it->second);
+		memory.overrunAt = nullptr;
+	}
 	memory.stats.liveBlocks--;
 	memory.stats.liveBytes -= it->second;
 	std::free(block);
@@ -185,6 +202,8 @@ std::string overrunBlock()
 		for (const auto &b : memory.blocks)
 			if (!guardIntact(b.first, b.second)) {
 				memory.overrun = describeOverrun(b.first, b.second);
+				memory.overrunAt = b.first;
+				warnOverrun("TAP_MemAlloc", b.first, b.second);
 				break;
 			}
 	return memory.overrun;

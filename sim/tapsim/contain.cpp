@@ -492,6 +492,9 @@ void armFaults(const Options &o)
 	};
 	hooks.end = [&](long) {
 		where->call = int(Call::None);
+		// The bytes past each block, checked after each call as the page
+		// checks them: an overrun is one of the host's warnings.
+		sim::overrunBlock();
 		sim::consoleBytes();
 		if (o.console)
 			log.forward();

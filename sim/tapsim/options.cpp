@@ -90,76 +90,13 @@ void parseNow(const std::string &s, sim::Config *cfg)
 	cfg->hour = t.hour, cfg->minute = t.minute, cfg->second = t.second;
 }
 
-// Edits (insert, delete, replace, swap two neighbours) from a to b, ignoring
-// case.
-size_t editDistance(const std::string &a, const std::string &b)
+// The steps of --keys or --script, or the usage error about the first wrong
+// word.
+void steps(const std::string &text, const std::string &where, std::vector<Step> *out)
 {
-	auto low = [](char c) { return std::tolower((unsigned char)c); };
-	std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-	for (size_t i = 0; i <= a.size(); i++)
-		for (size_t j = 0; j <= b.size(); j++) {
-			if (i == 0 || j == 0) {
-				d[i][j] = i + j;
-				continue;
-			}
-			size_t cost = low(a[i - 1]) == low(b[j - 1]) ? 0 : 1;
-			d[i][j] = std::min(
-			        {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-			if (i > 1 && j > 1 && low(a[i - 1]) == low(b[j - 2]) &&
-			    low(a[i - 2]) == low(b[j - 1]))
-				d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-		}
-	return d[a.size()][b.size()];
-}
-
-std::string suggestKey(const std::string &word)
-{
-	std::string best;
-	size_t bestDistance = 3;
-	for (const std::string &name : sim::keyNames()) {
-		size_t d = editDistance(word, name);
-		if (d < bestDistance)
-			best = name, bestDistance = d;
-	}
-	return best.empty() ? std::string(" (see --help)") : ": did you mean " + best + "?";
-}
-
-// Key scripts and --keys share one syntax: words separated by white space,
-// '#' to the end of the line is a comment.
-void parseSteps(const std::string &textIn, const std::string &where, std::vector<Step> *steps)
-{
-	std::istringstream lines(textIn);
-	std::string line;
-	int lineNo = 0;
-	while (std::getline(lines, line)) {
-		lineNo++;
-		line = line.substr(0, line.find('#'));
-		std::istringstream words(line);
-		std::string w;
-		std::string at = where + (where == "--keys" ? "" : ":" + std::to_string(lineNo));
-		while (words >> w) {
-			Step step;
-			std::string lower;
-			for (char c : w)
-				lower += char(std::tolower((unsigned char)c));
-			if (lower == "idle" || lower == "wait") {
-				std::string n;
-				if (!(words >> n))
-					usageError(at + ": \"" + w + "\" needs a number");
-				step.kind = lower == "idle" ? Step::Idle : Step::Wait;
-				step.count = number(at + ": " + w, n, false, 0, 1000000);
-			} else if (lower == "reload") {
-				step.kind = Step::Reload;
-			} else if (!sim::parseKey(w, &step.code)) {
-				usageError(at + ": unknown key \"" + w + "\"" + suggestKey(w));
-			} else {
-				step.named = lower.rfind("0x", 0) != 0;
-				const char *name = sim::keyName(step.code);
-				step.label = name ? name : w;
-			}
-			steps->push_back(step);
-		}
-	}
+	std::string error;
+	if (!parseSteps(text, where, out, &error))
+		usageError(error);
 }
 
 std::string readScript(const std::string &path)
@@ -571,12 +508,12 @@ Options parseArgs(int argc, char **argv)
 	cl.group("The keys:");
 	cl.option("--keys", "\"Right Down Ok\"",
 	          "remote keys to press: names or raw hex codes (0x10048)",
-	          [&](const std::string &v) { parseSteps(v, "--keys", &o.steps); });
+	          [&](const std::string &v) { steps(v, "--keys", &o.steps); });
 	cl.option("--script", "FILE",
 	          "a key script (- reads standard input): keys separated by blanks or newlines, "
 	          "'#' starts a comment, \"idle N\" sends N idle ticks, \"wait N\" moves the clock "
 	          "on N seconds, \"reload\" starts the plug-in file anew",
-	          [&](const std::string &v) { parseSteps(readScript(v), v, &o.steps); });
+	          [&](const std::string &v) { steps(readScript(v), v, &o.steps); });
 	cl.number("--timeout", "MS",
 	          "longest time one call of the plug-in may take, {range} (default " +
 	                  std::to_string(Options().timeoutMs) + "); a longer one is a hang",

@@ -98,6 +98,26 @@ TEST(Tapsim, ScriptsWithCommentsIdleTicksAndWaits)
 	EXPECT_EQ(rep["events"], "27");
 }
 
+// A write past the end of a block shows in the host's guard bytes: tapsim
+// reports it with the host's warnings, as it reports a bad free.
+TEST(Tapsim, ReportsAWritePastABlocksEndAsItReportsABadFree)
+{
+	TempDir tmp;
+	std::string report = tmp / "report.json";
+	Result r = tapsim({"--disk", tmp / "disk", "--keys", "Yellow Record", "--report", report,
+	                   kFixtures + "/faults.tap"},
+	                  tmp);
+	ASSERT_EQ(r.status, 0) << r.err;
+	std::string text = readFile(report);
+	EXPECT_TRUE(std::regex_search(
+	        text,
+	        std::regex(
+	                "\"call\": \"TAP_MemFree\"[^}]*\"args\": \"0x[0-9a-f]+, a block of 8 bytes "
+	                "written past its end\"")))
+	        << text;
+	EXPECT_NE(text.find("a block the host did not hand out"), std::string::npos) << text;
+}
+
 TEST(Tapsim, KeepsTheDiskAndReportsOnlyTheLogLinesOfThisRun)
 {
 	TempDir tmp;

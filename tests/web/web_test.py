@@ -644,6 +644,25 @@ def case_tools(d, base, exe, golden, tmp, shot):
     if p.returncode != 0:
         raise Failure(f"tapsim --script of the page's session exited {p.returncode}: {p.stderr}")
     same_screen(d, replay, "tapsim's replay of the page's session")
+    # The script replayed in the page, from a start anew on the disk it
+    # began with, ends on tapsim's screen too.
+    keys(d, "UP", "LEFT")
+    d.find_element("id", "replay").send_keys(os.path.join(tmp, "session.keys"))
+    settle(d)
+    same_screen(d, replay, "the page's replay of its session")
+    # A wrong word is refused as tapsim refuses it, with its message.
+    with open(os.path.join(tmp, "bad.keys"), "w") as f:
+        f.write("Down\nidle 2 Dwn Up\n")
+    p = subprocess.run([exe, "--disk", os.path.join(tmp, "bad-disk"), "--script", "bad.keys"],
+                       cwd=tmp, capture_output=True, text=True, timeout=60)
+    said = p.stderr.splitlines()[0].removeprefix("tapsim: ") if p.stderr else ""
+    if p.returncode != 2 or "Dwn" not in said:
+        raise Failure(f"tapsim --script bad.keys exited {p.returncode}: {p.stderr}")
+    d.find_element("id", "replay").send_keys(os.path.join(tmp, "bad.keys"))
+    settle(d)
+    banner = d.execute_script("return document.getElementById('banner').textContent")
+    if said not in banner:
+        raise Failure(f"the page refused bad.keys with {banner!r}, tapsim with {said!r}")
     # The drawn remote's key held down repeats as the keyboard's does.
     open_page(d, url(base))
     d.execute_script(

@@ -39,6 +39,7 @@ struct Page {
 	// as the canvas takes it: RGBA pixels, one word each.
 	int lastSync = -1;
 	std::vector<uint32_t> rgba;
+	std::vector<tapsim::Step> script; // the key script being replayed
 	// first row, rows, the pixels' address, first column, columns
 	int frame[5] = {0, 0, 0, 0, 0};
 } page;
@@ -284,6 +285,29 @@ EMSCRIPTEN_KEEPALIVE const int *web_frame()
 	page.frame[3] = x;
 	page.frame[4] = cols;
 	return page.frame;
+}
+
+// A key script the page replays: read as tapsim --script reads it ("ok" and
+// the number of steps, or "error" and tapsim's message), then played one
+// step a call.
+EMSCRIPTEN_KEEPALIVE const char *web_script(const char *text, const char *where)
+{
+	page.script.clear();
+	std::string error;
+	if (!tapsim::parseSteps(text, where, &page.script, &error))
+		return hand("error " + error);
+	return hand("ok " + std::to_string(page.script.size()));
+}
+
+EMSCRIPTEN_KEEPALIVE void web_script_step(int i)
+{
+	if (!page.started || i < 0 || size_t(i) >= page.script.size())
+		return;
+	tapsim::Step s = page.script[size_t(i)];
+	// A key by its name sends what this model's remote sends, as in tapsim.
+	if (s.kind == tapsim::Step::Key && s.named)
+		s.code = tapsim::codeOnRemote(s.code, page.remote);
+	page.session->step(s);
 }
 
 // The key map as tapsim's window lists it, for this model's remote.

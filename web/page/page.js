@@ -51,6 +51,7 @@
     // Resolves when every write asked for is in IndexedDB.
     flush: () => storage.idle(),
     press: (name) => sendKey(name),
+    replay: (text, name) => replay(text, name),
     offscreen,
     // The picture on the canvas, as ImageData.
     picture: () => picture(),
@@ -58,7 +59,8 @@
     // wrote is stored.
     settled: () => new Promise((resolve) => {
       const check = () => {
-        if (!state.queue.length && !(state.pending && state.pending.t === 'key') && !state.writes) {
+        const busy = state.pending && ['key', 'script', 'step'].includes(state.pending.t);
+        if (!state.queue.length && !busy && !state.writes && !state.replaying) {
           storage.idle().then(resolve);
         } else {
           setTimeout(check, 2);
@@ -259,6 +261,8 @@
     state.running = false;
     state.pending = null;
     state.queue = [];
+    state.replay = null;
+    state.replaying = false;
     clearTimeout(state.hangTimer);
   }
 
@@ -416,6 +420,22 @@
     }
     if (m.state === 1) showBanner('plug-in ended');
     else if (m.state === 2) showBanner('plug-in not resident');
+    if (m.started && state.replay) {
+      send({t: 'script', text: state.replay.text, name: state.replay.name});
+      state.replay = null;
+    } else if (m.script !== undefined) {
+      const [word, ...rest] = m.script.split(' ');
+      const n = word === 'ok' ? Number(rest[0]) : 0;
+      state.replayLast = n - 1;
+      for (let i = 0; i < n; i++) state.queue.push({t: 'step', i, at: performance.now()});
+      if (!n) state.replaying = false;
+      if (word !== 'ok') {
+        setStatus('script refused');
+        showBanner(rest.join(' '));
+      }
+    } else if (m.step !== undefined && m.step === state.replayLast) {
+      state.replaying = false;
+    }
     showState();
     // A key waiting for this answer goes at once, not at the next tick.
     if (state.queue.length) pump();
@@ -692,6 +712,21 @@
     save(stem + '-disk.tar', r.disk);
   }
 
+  // ---- A key script replayed ------------------------------------------------------
+  // The plug-in starts anew on the disk as it is, at the script's own clock
+  // (its replay line's --now, as the page's recording writes it) or else the
+  // address's, and plays the script's steps one call each, read as tapsim
+  // --script reads them: a wrong word is refused with tapsim's message.
+  function replay(text, name) {
+    const comments = text.split('\n').filter((l) => l.trimStart().startsWith('#')).join('\n');
+    const now = /--now "([^"]+)"/.exec(comments);
+    // The restart ends what ran before, a replay too.
+    const started = restart({clock: now ? now[1] : null});
+    state.replay = {text, name};
+    state.replaying = true;
+    return started;
+  }
+
   // ---- Disk files ---------------------------------------------------------------
   // The disk as an uncompressed tar file (ustar), for any tar to unpack.
   function diskTar() {
@@ -776,6 +811,14 @@
     $('shot').onclick = () => screenshot();
     $('record').onclick = () => toggleRecording();
     $('download').onclick = () => save(cfg.plugin.replace(/\.tap$/, '') + '-disk.tar', diskTar());
+    $('replay').onchange = async () => {
+      const f = $('replay').files[0];
+      $('replay').value = '';
+      if (!f) return;
+      // Replaying from here: the tests' settled() waits for the file too.
+      state.replaying = true;
+      replay(await f.text(), f.name);
+    };
     $('upload').onchange = async () => {
       const f = $('upload').files[0];
       if (f) putFile(f.name.replace(/[\\/]/g, '_'), new Uint8Array(await f.arrayBuffer()));
@@ -909,7 +952,7 @@
     if (!worker || state.pending || !state.running || state.fault) return;
     const next = state.queue.shift();
     if (next) {
-      send({t: next.t, name: next.name});
+      send({t: next.t, name: next.name, i: next.i});
       state.lastKeySeq = state.seq;
       state.lastKeyAt = next.at;
       return;

@@ -245,6 +245,8 @@ function booted() {
     languageCode: w('web_language_code', 'string', ['number']),
     bound: w('web_call_bound', 'number', []),
     pace: w('web_pace', 'string', []),
+    script: w('web_script', 'string', ['string', 'string']),
+    step: w('web_script_step', null, ['number']),
     check: w('web_check', 'string', ['number', 'string']),
     faultLines: w('web_fault_lines', 'string', ['number', 'string', 'string', 'number', 'string', 'string']),
   };
@@ -312,6 +314,8 @@ onmessage = (e) => {
       quiet = false;
     }
     else if (msg.t === 'picture') picture(msg.id);
+    else if (msg.t === 'script') reply({script: api.script(msg.text, msg.name)});
+    else if (msg.t === 'step') run(() => api.step(msg.i), {step: msg.i});
     else if (msg.t === 'faultLines')
       postMessage({t: 'faultLines', lines: api.faultLines(msg.kind, msg.what, msg.call, msg.event, msg.key, msg.frames)});
   } catch (err) {

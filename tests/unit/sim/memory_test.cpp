@@ -85,6 +85,30 @@ TEST_F(MemoryTest, UnknownAndDoubleFreesAreReportedNotFatal)
 	EXPECT_EQ(sim::mem().liveBlocks, 0);
 }
 
+// A write past a block's end is a host warning once: where it is found
+// among the held blocks after a call, else where the block is freed.
+TEST_F(MemoryTest, AWritePastABlocksEndIsAWarningOnce)
+{
+	char *held = static_cast<char *>(TAP_MemAlloc(8));
+	char *freed = static_cast<char *>(TAP_MemAlloc(16));
+	ASSERT_TRUE(held && freed);
+	EXPECT_EQ(sim::overrunBlock(), "");
+	held[8] = 1;
+	EXPECT_NE(sim::overrunBlock().find("a write past the end of the 8-byte block"),
+	          std::string::npos);
+	sim::overrunBlock();
+	TAP_MemFree(held);
+	freed[19] = 1;
+	TAP_MemFree(freed);
+	std::vector<sim::HostWarning> w = sim::takeHostWarnings();
+	ASSERT_EQ(w.size(), 2u);
+	EXPECT_EQ(w[0].call, "TAP_MemAlloc");
+	EXPECT_NE(w[0].args.find("a block of 8 bytes written past its end"), std::string::npos);
+	EXPECT_EQ(w[1].call, "TAP_MemFree");
+	EXPECT_NE(w[1].args.find("a block of 16 bytes written past its end"), std::string::npos);
+	EXPECT_EQ(sim::mem().badFrees, 0);
+}
+
 TEST_F(MemoryTest, OversizedRequestsAreRefused)
 {
 	EXPECT_EQ(TAP_MemAlloc(0xFFFFFFFFu), nullptr);
