@@ -17,23 +17,12 @@ import os
 import re
 import sys
 
+from inifile import read_ini
+
 LANGUAGES = ["en", "fr", "de", "it", "es", "ar", "el", "tr", "da", "sv",
              "no", "nl", "ru", "pl", "fa", "fi", "sk", "th", "cs", "bg"]
 HEADING = "| index | language | Next DST Start on 1 June 2025 | Month field of May |"
 NOW = datetime.datetime(2025, 6, 1, 12, 0)
-
-
-def read_ini(path):
-    with open(path, encoding="utf-8", newline="") as f:
-        text = f.read()
-    values = {}
-    for line in re.split(r"\r\n|\n", text):
-        if not line or line[0] in "#;":
-            continue
-        key, sep, value = line.partition("=")
-        if sep and key.lower() not in values:
-            values[key.lower()] = value
-    return values
 
 
 def next_start(rule):

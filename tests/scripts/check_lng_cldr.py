@@ -24,6 +24,8 @@ import shutil
 import subprocess
 import sys
 
+from inifile import read_ini
+
 # language code, its CLDR locale, then the form of the date's months, the Month field's months
 # and the weekdays.
 LANGUAGES = [
@@ -78,18 +80,6 @@ console.log(JSON.stringify(out));
 """
 
 
-def read_lng(path):
-    values = {}
-    with open(path, encoding="utf-8", newline="") as f:
-        for line in f.read().split("\r\n"):
-            if not line or line[0] in "#;":
-                continue
-            key, sep, value = line.partition("=")
-            if sep and key.lower() not in values:
-                values[key.lower()] = value
-    return values
-
-
 def cldr_forms(node):
     locales = [l[1] for l in LANGUAGES]
     run = subprocess.run([node, "-e", NODE_SCRIPT, json.dumps(locales)], capture_output=True,
@@ -115,7 +105,7 @@ def expected_months(form, cldr, in_date):
 
 
 def main():
-    values = read_lng(sys.argv[1])
+    values = read_ini(sys.argv[1])
     node = shutil.which("node") or shutil.which("nodejs")
     if not node:
         print("check_lng_cldr: no node to read CLDR with: skipped")
